@@ -1,0 +1,28 @@
+// The text of a log line: "YYYYMMDD hh:mm:ss LEVEL [name] -- message" and CR LF.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace quorrel {
+
+// Room for a header and its NUL at the start of a line; what the header leaves
+// of it is the room for the message.
+inline constexpr std::size_t header_and_message_room = 8389;
+// A whole line: header and message, CR, LF and a NUL.
+inline constexpr std::size_t line_capacity = header_and_message_room + 3;
+
+// "FATAL" to "DEBUG" for levels 1 to 5, "UNKNOWN" for every other level.
+std::string_view level_name(std::int32_t level) noexcept;
+
+// Writes the header "%04d%02d%02d %02d:%02d:%02d %s [%s] -- " for the time,
+// level and logger name at line, without a NUL. Returns its length, or 0 when
+// the header with a NUL would not fit into header_and_message_room bytes; then
+// nothing is written.
+std::size_t write_header(char* line, const platform::local_time& time, std::int32_t level,
+                         std::string_view logger_name) noexcept;
+
+}  // namespace quorrel

@@ -1,0 +1,51 @@
+// The process-wide log_writer: the one lock under which every line of the
+// process is composed and sent, the shared line buffer, and the log file state.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+
+#include "output/line_format.h"
+#include "platform/platform.h"
+#include "platform/reentrant_lock.h"
+
+struct logger;
+
+namespace quorrel {
+
+// States of log_writer::file besides an open handle.
+inline constexpr platform::file_handle file_unopened = platform::invalid_file;
+inline constexpr platform::file_handle file_disabled = 0;
+
+struct log_writer {
+  reentrant_lock lock;                     // held while a line is composed and sent
+  char line[line_capacity];                // the line being composed; under lock only
+  platform::file_handle file = file_unopened;
+  std::u16string log_dir;                  // empty: "log" beside the executable
+};
+
+// The log_writer, constructed on the first call (also under simultaneous first
+// calls) together with the appending of destroy_log_writer to the exit-time list.
+log_writer& get_log_writer() noexcept;
+
+// Exit-time teardown: deletes the lock, closes an open log file, releases log_dir.
+void destroy_log_writer();
+
+// Longest message that a line carries; the message buffer adds a NUL.
+inline constexpr std::size_t message_capacity = 8192;
+
+// Formats the message in the classic locale on the caller's stack and writes
+// its line. Returns 1 when a line was composed, 0 when the message is empty, the
+// formatter failed or the header did not fit.
+int write_message(logger& target, std::int32_t level, const char* format,
+                  std::va_list args) noexcept;
+
+// Composes the line for a message of 1 to 8191 bytes and sends it to every
+// output that admits the level now, in the order debugger, standard output,
+// file. Returns 1 once composed, whatever the outputs did; 0 when the header
+// did not fit.
+int write_line(logger& target, std::int32_t level, const char* message,
+               std::int32_t length) noexcept;
+
+}  // namespace quorrel

@@ -1,0 +1,102 @@
+// The operating-system services that the core uses, and nothing more.
+//
+// One implementation per platform is linked in: win32.cpp for the real DLL, the
+// test platform for native builds. The core includes only this header. Unless a
+// contract says otherwise, every service may be called from any thread and none
+// throws.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+namespace quorrel::platform {
+
+// ---- Re-entrant lock -------------------------------------------------------
+// Storage for one lock object of the platform; large enough for all of them.
+struct lock_storage {
+  alignas(16) unsigned char bytes[64];
+};
+
+// Prepares the lock. Must precede every other use; cannot fail.
+void lock_init(lock_storage& lock);
+// Waits until no other thread holds the lock, then holds it. The holder may
+// enter again; it must leave once per entry.
+void lock_enter(lock_storage& lock);
+void lock_leave(lock_storage& lock);
+// Releases what lock_init set up. The lock must not be held.
+void lock_delete(lock_storage& lock);
+
+// ---- Local time ------------------------------------------------------------
+struct local_time {
+  std::uint16_t year, month, day, hour, minute, second;
+};
+// The wall-clock time in the local time zone. Cannot fail.
+local_time read_local_time();
+
+// ---- Debugger output channel -----------------------------------------------
+// Sends a NUL-terminated text to an attached debugger; harmless without one.
+void debugger_output(const char* text);
+void debugger_output_wide(const char16_t* text);
+
+// ---- Executable path -------------------------------------------------------
+inline constexpr int executable_path_capacity = 260;
+// Reads the full path of the process's executable into buffer. Returns its
+// length in units without the NUL, or 0 on failure. A result equal to
+// executable_path_capacity means the path did not fit; the buffer then holds no
+// NUL and must not be used as a path.
+int read_executable_path(char16_t (&buffer)[executable_path_capacity]);
+
+// ---- Directories and files -------------------------------------------------
+enum class directory_result { created, already_exists, failed };
+// Creates the last component of path (its parent must exist), with default
+// security. already_exists covers any existing entry of that name, directory or not.
+directory_result create_directory(const char16_t* path);
+
+// An open file or stream: a handle-sized value.
+using file_handle = std::uintptr_t;
+// What create_log_file returns on failure. No open file has this value or 0.
+inline constexpr file_handle invalid_file = ~file_handle{0};
+
+// Creates path as a new empty file (truncating one of that name) for writing,
+// shared with readers only. Returns its handle, or invalid_file.
+file_handle create_log_file(const char16_t* path);
+// Writes count bytes at the file's current position with one synchronous call.
+// Returns the number of bytes written; 0 on failure.
+std::uint32_t write_file(file_handle file, const void* bytes, std::uint32_t count);
+void close_file(file_handle file);
+
+// ---- Standard output -------------------------------------------------------
+struct standard_output {
+  file_handle handle;  // invalid_file when the process has none
+  bool interactive;    // a console: written line by line rather than in blocks
+};
+// The process's standard output of this moment.
+standard_output find_standard_output();
+// Writes bytes unchanged to a handle from find_standard_output; errors are ignored.
+void write_standard_output(file_handle handle, const char* bytes, std::size_t count);
+
+// ---- Module exit-time list ---------------------------------------------------
+// Appends a teardown to the module's own list, run when the module is detached,
+// last appended first. Returns false when it could not be appended.
+bool append_exit_teardown(void (*teardown)());
+
+// ---- Formatting --------------------------------------------------------------
+// Formats a printf-style message in the classic locale (a full stop as decimal
+// point) whatever locale the host set. Writes at most capacity - 1 bytes and a
+// NUL. Returns the number of bytes written before that NUL (embedded NULs from
+// %c count), cut to capacity - 1 when longer; -1 when the formatter reports an
+// error other than a long text.
+int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args);
+
+inline constexpr int wide_format_capacity = 100;
+// Formats six integers into buffer with a wide printf-style format of %d
+// conversions (width and zero padding allowed); the result is NUL-terminated.
+void format_wide(char16_t (&buffer)[wide_format_capacity], const char16_t* format, int a, int b,
+                 int c, int d, int e, int f);
+
+// ---- Threads -----------------------------------------------------------------
+// Lets another ready thread run; used while waiting for a one-time construction.
+void yield_processor();
+
+}  // namespace quorrel::platform

@@ -1,0 +1,124 @@
+// The platform services on Win32: KERNEL32, wsprintfW of USER32 and msvcrt.
+// The only file of the library that includes <windows.h>.
+#include <windows.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+// msvcrt's own formatter with an explicit locale. The mingw headers route the
+// printf family to mingw's implementation, which follows the host's locale.
+extern "C" _CRTIMP int __cdecl _vsnprintf_l(char* buffer, size_t count, const char* format,
+                                           _locale_t locale, va_list args);
+
+namespace quorrel::platform {
+namespace {
+
+static_assert(sizeof(CRITICAL_SECTION) <= sizeof(lock_storage::bytes), "lock storage too small");
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 paths");
+
+CRITICAL_SECTION* section(lock_storage& lock) { return reinterpret_cast<CRITICAL_SECTION*>(lock.bytes); }
+const wchar_t* wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+
+// The classic "C" locale, made once on first use; null when it cannot be made,
+// and the formatter then falls back to the process's locale.
+_locale_t classic_locale() {
+  static _locale_t locale = _create_locale(LC_ALL, "C");
+  return locale;
+}
+
+// The error of the last failed call, in the terms the core needs.
+directory_result directory_error(DWORD error) {
+  return error == ERROR_ALREADY_EXISTS ? directory_result::already_exists : directory_result::failed;
+}
+
+}  // namespace
+
+void lock_init(lock_storage& lock) { InitializeCriticalSection(section(lock)); }
+void lock_enter(lock_storage& lock) { EnterCriticalSection(section(lock)); }
+void lock_leave(lock_storage& lock) { LeaveCriticalSection(section(lock)); }
+void lock_delete(lock_storage& lock) { DeleteCriticalSection(section(lock)); }
+
+local_time read_local_time() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
+void debugger_output(const char* text) { OutputDebugStringA(text); }
+void debugger_output_wide(const char16_t* text) { OutputDebugStringW(wide(text)); }
+
+int read_executable_path(char16_t (&buffer)[executable_path_capacity]) {
+  return static_cast<int>(GetModuleFileNameW(/*module=*/nullptr,
+                                             reinterpret_cast<wchar_t*>(buffer),
+                                             executable_path_capacity));
+}
+
+directory_result create_directory(const char16_t* path) {
+  if (CreateDirectoryW(wide(path), /*security=*/nullptr)) return directory_result::created;
+  return directory_error(GetLastError());
+}
+
+file_handle create_log_file(const char16_t* path) {
+  HANDLE file = CreateFileW(wide(path), GENERIC_WRITE, FILE_SHARE_READ, /*security=*/nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, /*template=*/nullptr);
+  return reinterpret_cast<file_handle>(file);
+}
+
+std::uint32_t write_file(file_handle file, const void* bytes, std::uint32_t count) {
+  DWORD written = 0;
+  WriteFile(reinterpret_cast<HANDLE>(file), bytes, count, &written, /*overlapped=*/nullptr);
+  return written;
+}
+
+void close_file(file_handle file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
+
+standard_output find_standard_output() {
+  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return {invalid_file, false};
+  DWORD type = GetFileType(handle);
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return {invalid_file, false};
+  return {reinterpret_cast<file_handle>(handle), type == FILE_TYPE_CHAR};
+}
+
+void write_standard_output(file_handle handle, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    DWORD written = 0;
+    if (!WriteFile(reinterpret_cast<HANDLE>(handle), bytes, static_cast<DWORD>(count), &written,
+                   /*overlapped=*/nullptr) ||
+        written == 0)
+      return;
+    bytes += written;
+    count -= written;
+  }
+}
+
+bool append_exit_teardown(void (*teardown)()) { return std::atexit(teardown) == 0; }
+
+int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
+  std::size_t limit = capacity - 1;
+  errno = 0;
+  int length = _vsnprintf_l(buffer, limit, format, classic_locale(), args);
+  if (length < 0) {
+    // -1 means either a text longer than the limit or an encoding error.
+    if (errno == EILSEQ) {
+      buffer[0] = '\0';
+      return -1;
+    }
+    length = static_cast<int>(limit);
+  }
+  buffer[length] = '\0';
+  return length;
+}
+
+void format_wide(char16_t (&buffer)[wide_format_capacity], const char16_t* format, int a, int b,
+                 int c, int d, int e, int f) {
+  wsprintfW(reinterpret_cast<wchar_t*>(buffer), wide(format), a, b, c, d, e, f);
+}
+
+void yield_processor() { SwitchToThread(); }
+
+}  // namespace quorrel::platform

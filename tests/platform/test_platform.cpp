@@ -1,0 +1,285 @@
+// The platform services in memory, recording every request; see test_platform.h.
+#include "test_platform.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <sched.h>
+
+namespace quorrel::test_platform {
+namespace {
+
+std::recursive_mutex& guard() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+using lock_type = std::recursive_mutex;
+static_assert(sizeof(lock_type) <= sizeof(platform::lock_storage::bytes), "lock storage too small");
+
+lock_type& native_lock(platform::lock_storage& lock) {
+  return *std::launder(reinterpret_cast<lock_type*>(lock.bytes));
+}
+
+platform::file_handle next_handle = 0x100;
+
+std::string narrow(const char16_t* text) {
+  std::string out;
+  for (; *text; ++text) out += static_cast<char>(*text);
+  return out;
+}
+
+std::u16string widen(const char* text) {
+  std::u16string out;
+  for (; *text; ++text) out += static_cast<char16_t>(static_cast<unsigned char>(*text));
+  return out;
+}
+
+std::atomic<long> allocations{0};
+std::atomic<long> failure_countdown{0};
+std::atomic<bool> failure_fired{false};
+
+}  // namespace
+
+state_t& state() {
+  static state_t s;
+  return s;
+}
+
+void reset() {
+  std::lock_guard<std::recursive_mutex> hold(guard());
+  state() = state_t{};
+  fail_allocation(0);
+}
+
+void run_exit_list() {
+  std::vector<void (*)()> list;
+  {
+    std::lock_guard<std::recursive_mutex> hold(guard());
+    list.swap(state().exit_list);
+  }
+  for (auto it = list.rbegin(); it != list.rend(); ++it) (*it)();
+}
+
+std::string only_file_contents() {
+  std::lock_guard<std::recursive_mutex> hold(guard());
+  auto& files = state().files;
+  return files.empty() ? std::string() : files.begin()->second.contents;
+}
+
+long allocation_count() { return allocations.load(); }
+
+void fail_allocation(long nth) {
+  failure_fired.store(false);
+  failure_countdown.store(nth);
+}
+
+bool allocation_failure_fired() { return failure_fired.load(); }
+
+// Called by the replaced operator new: counts, and fails when the countdown ends.
+bool allocation_allowed() {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  long left = failure_countdown.load(std::memory_order_relaxed);
+  if (left <= 0) return true;
+  if (failure_countdown.fetch_sub(1) == 1) {
+    failure_fired.store(true);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quorrel::test_platform
+
+// ---- The platform services ------------------------------------------------------
+namespace quorrel::platform {
+
+namespace tp = quorrel::test_platform;
+using hold = std::lock_guard<std::recursive_mutex>;
+
+void lock_init(lock_storage& lock) {
+  new (lock.bytes) tp::lock_type();
+  hold h(tp::guard());
+  ++tp::state().locks_alive;
+}
+
+void lock_enter(lock_storage& lock) {
+  tp::native_lock(lock).lock();
+  hold h(tp::guard());
+  ++tp::state().lock_entries_held;
+}
+
+void lock_leave(lock_storage& lock) {
+  {
+    hold h(tp::guard());
+    --tp::state().lock_entries_held;
+  }
+  tp::native_lock(lock).unlock();
+}
+
+void lock_delete(lock_storage& lock) {
+  std::destroy_at(&tp::native_lock(lock));
+  hold h(tp::guard());
+  --tp::state().locks_alive;
+  tp::state().events.push_back("lock_delete");
+}
+
+local_time read_local_time() {
+  std::function<void()> hook;
+  local_time now;
+  {
+    hold h(tp::guard());
+    ++tp::state().clock_reads;
+    now = tp::state().clock;
+    hook = tp::state().on_clock_read;
+  }
+  if (hook) hook();
+  return now;
+}
+
+void debugger_output(const char* text) {
+  hold h(tp::guard());
+  tp::state().debugger_lines.emplace_back(text);
+}
+
+void debugger_output_wide(const char16_t* text) {
+  hold h(tp::guard());
+  tp::state().debugger_wide_lines.emplace_back(text);
+}
+
+int read_executable_path(char16_t (&buffer)[executable_path_capacity]) {
+  hold h(tp::guard());
+  auto& s = tp::state();
+  if (s.executable_path_fails) return 0;
+  // Like GetModuleFileNameW on the Windows versions that do not write a NUL
+  // into a buffer that is too small.
+  std::size_t length = s.executable_path.size();
+  std::size_t copied = length < executable_path_capacity ? length : executable_path_capacity;
+  s.executable_path.copy(buffer, copied);
+  if (copied < executable_path_capacity) buffer[copied] = u'\0';
+  return static_cast<int>(copied);
+}
+
+directory_result create_directory(const char16_t* path) {
+  hold h(tp::guard());
+  auto& s = tp::state();
+  s.directory_requests.emplace_back(path);
+  if (s.directory_failures > 0) {
+    --s.directory_failures;
+    return directory_result::failed;
+  }
+  if (!s.existing_entries.insert(path).second) return directory_result::already_exists;
+  s.directories_created.emplace_back(path);
+  return directory_result::created;
+}
+
+file_handle create_log_file(const char16_t* path) {
+  hold h(tp::guard());
+  auto& s = tp::state();
+  if (s.file_creation_failures > 0) {
+    --s.file_creation_failures;
+    return invalid_file;
+  }
+  file_handle handle = tp::next_handle++;
+  s.files[handle] = tp::file_record{path, {}, true};
+  s.files_in_creation_order.push_back(handle);
+  s.events.push_back("create_file " + tp::narrow(path));
+  return handle;
+}
+
+std::uint32_t write_file(file_handle file, const void* bytes, std::uint32_t count) {
+  hold h(tp::guard());
+  auto& s = tp::state();
+  auto it = s.files.find(file);
+  if (it == s.files.end() || !it->second.open) return 0;
+  std::uint32_t taken = count;
+  if (s.short_write_bytes >= 0) {
+    taken = static_cast<std::uint32_t>(s.short_write_bytes) < count
+                ? static_cast<std::uint32_t>(s.short_write_bytes)
+                : count;
+    s.short_write_bytes = -1;
+  }
+  it->second.contents.append(static_cast<const char*>(bytes), taken);
+  return taken;
+}
+
+void close_file(file_handle file) {
+  hold h(tp::guard());
+  auto& s = tp::state();
+  auto it = s.files.find(file);
+  if (it != s.files.end()) it->second.open = false;
+  s.events.push_back("close_file");
+}
+
+standard_output find_standard_output() {
+  hold h(tp::guard());
+  auto& s = tp::state();
+  if (!s.standard_output_present) return {invalid_file, false};
+  return {/*handle=*/1, s.standard_output_interactive};
+}
+
+void write_standard_output(file_handle /*handle*/, const char* bytes, std::size_t count) {
+  hold h(tp::guard());
+  tp::state().standard_output.append(bytes, count);
+  ++tp::state().standard_output_writes;
+}
+
+bool append_exit_teardown(void (*teardown)()) {
+  hold h(tp::guard());
+  auto& s = tp::state();
+  if (s.append_exit_fails) return false;
+  s.exit_list.push_back(teardown);
+  return true;
+}
+
+int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
+  {
+    hold h(tp::guard());
+    if (tp::state().format_fails) {
+      buffer[0] = '\0';
+      return -1;
+    }
+  }
+  int length = std::vsnprintf(buffer, capacity, format, args);
+  if (length < 0) {
+    buffer[0] = '\0';
+    return -1;
+  }
+  return static_cast<std::size_t>(length) < capacity ? length : static_cast<int>(capacity - 1);
+}
+
+void format_wide(char16_t (&buffer)[wide_format_capacity], const char16_t* format, int a, int b,
+                 int c, int d, int e, int f) {
+  char narrow_buffer[wide_format_capacity];
+  std::snprintf(narrow_buffer, sizeof narrow_buffer, tp::narrow(format).c_str(), a, b, c, d, e, f);
+  std::u16string wide = tp::widen(narrow_buffer);
+  wide.copy(buffer, wide_format_capacity - 1);
+  buffer[wide.size() < wide_format_capacity ? wide.size() : wide_format_capacity - 1] = u'\0';
+}
+
+void yield_processor() { sched_yield(); }
+
+}  // namespace quorrel::platform
+
+// ---- The allocation hook ------------------------------------------------------------
+namespace quorrel::test_platform {
+bool allocation_allowed();
+}
+
+// These replace the global allocation functions of the test binary; free()
+// matches the malloc() below.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  if (!quorrel::test_platform::allocation_allowed()) throw std::bad_alloc();
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }

@@ -1,0 +1,78 @@
+// The test platform: the platform services in memory, for native builds of the
+// core. It records everything the core asks for and can be told to fail.
+//
+// The platform functions guard the state with a mutex of their own; a test
+// reads and sets it between calls into the core.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace quorrel::test_platform {
+
+struct file_record {
+  std::u16string path;
+  std::string contents;
+  bool open = true;
+};
+
+struct state_t {
+  // ---- What the core asked for, in order --------------------------------------
+  std::vector<std::string> debugger_lines;           // OutputDebugStringA
+  std::vector<std::u16string> debugger_wide_lines;   // OutputDebugStringW
+  std::string standard_output;                       // bytes handed to stdout
+  std::size_t standard_output_writes = 0;            // calls of write_standard_output
+  std::vector<std::u16string> directories_created;   // successful creations only
+  std::vector<std::u16string> directory_requests;    // every create_directory call
+  std::map<platform::file_handle, file_record> files;
+  std::vector<platform::file_handle> files_in_creation_order;
+  std::vector<void (*)()> exit_list;                 // teardowns, in the order appended
+  std::vector<std::string> events;                   // lock_delete, close_file, ... in order
+  int locks_alive = 0;                               // initialised, not yet deleted
+  int lock_entries_held = 0;                         // entries not yet left, all locks
+  long clock_reads = 0;
+
+  // ---- What the core will be told -----------------------------------------------
+  platform::local_time clock{2024, 3, 5, 7, 8, 9};   // returned by every clock read
+  std::u16string executable_path = u"D:\\Tools\\app.exe";
+  bool executable_path_fails = false;                // the path read yields 0
+  bool standard_output_present = true;               // false: the process has none
+  bool standard_output_interactive = false;          // true: a console
+  std::set<std::u16string> existing_entries;         // names create_directory finds
+  int directory_failures = 0;                        // next N creations fail (not 183)
+  int file_creation_failures = 0;                    // next N file creations fail
+  long short_write_bytes = -1;                       // >= 0: next write takes only this many
+  bool format_fails = false;                         // the formatter reports an error
+  bool append_exit_fails = false;                    // the exit-time list refuses
+  std::function<void()> on_clock_read;               // runs inside each clock read
+};
+
+// The one instance, shared with the platform functions.
+state_t& state();
+
+// Returns the platform to its first state: nothing recorded, no fault armed.
+void reset();
+
+// Runs the exit-time list, last appended first, as a detach does, and empties it.
+void run_exit_list();
+
+// The contents of the one file created so far ("" when none).
+std::string only_file_contents();
+
+// ---- Allocation hook (the test binary's operator new) -------------------------
+// Allocations made through operator new since the program started.
+long allocation_count();
+// Makes the nth allocation from now fail with std::bad_alloc (1 = the next
+// one), once; 0 disarms.
+void fail_allocation(long nth);
+// True when an armed failure has fired since it was armed.
+bool allocation_failure_fired();
+
+}  // namespace quorrel::test_platform
