@@ -1,7 +1,8 @@
 # Sourced: the environment in which quorrel's Windows programs run under Wine.
 # A prefix inside the build tree, no display, a pinned locale, no crash dialog.
 : "${QUORREL_BUILD_DIR:=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build}"
-export WINEPREFIX="$QUORREL_BUILD_DIR/wineprefix"
+: "${WINEPREFIX:=$QUORREL_BUILD_DIR/wineprefix}"
+export WINEPREFIX
 export WINEDEBUG=-all
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
@@ -9,12 +10,15 @@ unset DISPLAY WAYLAND_DISPLAY
 
 # Creates the prefix once and keeps a wine server running for it, so that each
 # program starts in tens of milliseconds rather than most of a second.
+# Wine's background processes must not hold the caller's output open.
 quorrel_wine_up() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1 || true
+    wineboot -i </dev/null >/dev/null 2>&1
+    wineserver -w </dev/null >/dev/null 2>&1
   fi
-  wineserver -p
+  wineserver -p </dev/null >/dev/null 2>&1
+  [ -f "$WINEPREFIX/system.reg" ] || { echo "wine prefix $WINEPREFIX was not created" >&2; return 1; }
 }
 
 quorrel_wine_down() { wineserver -k 2>/dev/null || true; }

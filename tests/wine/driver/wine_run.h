@@ -1,0 +1,69 @@
+// Running the Windows test programs under Wine from native tests: a fresh
+// folder per test, the debugger harness around the host, standard output
+// captured through a file or a pipe.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace wine_test {
+
+namespace fs = std::filesystem;
+
+// Where the cross build put quorrel.dll and the Windows test programs.
+fs::path windows_bin();
+
+// A fresh temporary folder, removed at the end of the test (kept when the
+// environment variable QUORREL_KEEP_SANDBOX is set, for a look after a failure).
+class sandbox {
+ public:
+  sandbox();
+  ~sandbox();
+  sandbox(const sandbox&) = delete;
+  sandbox& operator=(const sandbox&) = delete;
+
+  const fs::path& dir() const { return dir_; }
+  fs::path operator/(const fs::path& relative) const { return dir_ / relative; }
+
+  // Copies programs (and quorrel.dll, always) from windows_bin() into `into`,
+  // a folder inside the sandbox (created if needed).
+  void install(const std::vector<std::string>& programs, const fs::path& into = {}) const;
+
+ private:
+  fs::path dir_;
+};
+
+enum class output_to { file, pipe, null_device };
+
+struct run_options {
+  std::vector<std::string> arguments;
+  bool under_debugger = true;          // through debug_harness.exe, recording its strings
+  output_to standard_output = output_to::file;
+  fs::path program_dir;                // inside the sandbox; default: the sandbox itself
+  fs::path working_dir;                // default: program_dir
+};
+
+struct run_result {
+  int exit_code = -1;                        // low 8 bits, as the shell sees it
+  std::string standard_output;               // bytes as they reached the file or pipe
+  std::vector<std::string> debugger_strings; // one per OUTPUT_DEBUG_STRING event
+};
+
+// Runs program (an .exe installed in the sandbox) and waits for it.
+run_result run(const sandbox& box, const std::string& program, const run_options& options = {});
+
+// The whole contents of a file ("" when it cannot be read).
+std::string read_file(const fs::path& path);
+
+// The regular files directly inside dir, sorted by name (none when dir is missing).
+std::vector<fs::path> files_in(const fs::path& dir);
+
+// Splits text at "\r\r\n" or "\r\n" (as given) into lines without the ending.
+std::vector<std::string> split_lines(const std::string& text, const std::string& ending);
+
+// True when line is "YYYYMMDD hh:mm:ss LEVEL [name] -- message" with any digits.
+bool is_line(const std::string& line, const std::string& level, const std::string& name,
+             const std::string& message);
+
+}  // namespace wine_test
