@@ -1,4 +1,10 @@
 // Placing, naming, opening and writing the log file.
+//
+// The executable's path is read into a 260-unit buffer. A path that fills the
+// whole buffer did not fit (Windows XP and Wine then write no NUL, later Windows
+// cuts it to 259 units): the opening counts as failed rather than naming a file
+// after a truncated path. Running out of memory while the path strings are
+// built also counts as a failed opening.
 #include "output/log_file.h"
 
 #include <new>
