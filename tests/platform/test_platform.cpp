@@ -42,6 +42,29 @@ std::atomic<long> allocations{0};
 std::atomic<long> failure_countdown{0};
 std::atomic<bool> failure_fired{false};
 
+// Nonzero while this thread is inside a platform service: the allocations made
+// then are the test platform's own, so they are neither counted nor failed.
+thread_local int own_allocation_depth = 0;
+
+// Marks the platform's own allocations for as long as it lives.
+class own_allocations {
+ public:
+  own_allocations() noexcept { ++own_allocation_depth; }
+  ~own_allocations() { --own_allocation_depth; }
+  own_allocations(const own_allocations&) = delete;
+  own_allocations& operator=(const own_allocations&) = delete;
+};
+
+// Holds the state's mutex while a platform service records, its allocations its own.
+class recording {
+ public:
+  explicit recording(std::recursive_mutex& m) : hold_(m) {}
+
+ private:
+  own_allocations own_;
+  std::lock_guard<std::recursive_mutex> hold_;
+};
+
 }  // namespace
 
 state_t& state() {
@@ -81,6 +104,7 @@ bool allocation_failure_fired() { return failure_fired.load(); }
 
 // Called by the replaced operator new: counts, and fails when the countdown ends.
 bool allocation_allowed() {
+  if (own_allocation_depth > 0) return true;
   allocations.fetch_add(1, std::memory_order_relaxed);
   long left = failure_countdown.load(std::memory_order_relaxed);
   if (left <= 0) return true;
@@ -97,7 +121,7 @@ bool allocation_allowed() {
 namespace quorrel::platform {
 
 namespace tp = quorrel::test_platform;
-using hold = std::lock_guard<std::recursive_mutex>;
+using hold = tp::recording;
 
 void lock_init(lock_storage& lock) {
   new (lock.bytes) tp::lock_type();
@@ -224,6 +248,7 @@ void write_standard_output(file_handle /*handle*/, const char* bytes, std::size_
   hold h(tp::guard());
   tp::state().standard_output.append(bytes, count);
   ++tp::state().standard_output_writes;
+  tp::state().events.push_back("write_standard_output");
 }
 
 bool append_exit_teardown(void (*teardown)()) {
@@ -252,6 +277,7 @@ int format_message(char* buffer, std::size_t capacity, const char* format, std::
 
 void format_wide(char16_t (&buffer)[wide_format_capacity], const char16_t* format, int a, int b,
                  int c, int d, int e, int f) {
+  tp::own_allocations own;
   char narrow_buffer[wide_format_capacity];
   std::snprintf(narrow_buffer, sizeof narrow_buffer, tp::narrow(format).c_str(), a, b, c, d, e, f);
   std::u16string wide = tp::widen(narrow_buffer);

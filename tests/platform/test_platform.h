@@ -34,7 +34,8 @@ struct state_t {
   std::map<platform::file_handle, file_record> files;
   std::vector<platform::file_handle> files_in_creation_order;
   std::vector<void (*)()> exit_list;                 // teardowns, in the order appended
-  std::vector<std::string> events;                   // lock_delete, close_file, ... in order
+  std::vector<std::string> events;                   // lock_delete, create_file <path>, close_file,
+                                                     // write_standard_output, in order
   int locks_alive = 0;                               // initialised, not yet deleted
   int lock_entries_held = 0;                         // entries not yet left, all locks
   long clock_reads = 0;
@@ -67,6 +68,8 @@ void run_exit_list();
 std::string only_file_contents();
 
 // ---- Allocation hook (the test binary's operator new) -------------------------
+// The platform services' own recording (the vectors and strings above) is
+// neither counted nor failed: only allocations of the core and of the test.
 // Allocations made through operator new since the program started.
 long allocation_count();
 // Makes the nth allocation from now fail with std::bad_alloc (1 = the next
