@@ -1,0 +1,121 @@
+// Wine tests of quorrel.dll as a module: its export directory and its imports as
+// objdump reads them from the built file, and what GetProcAddress finds in it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scenario_run.h"
+#include "wine_run.h"
+
+namespace {
+
+using namespace wine_test;
+
+// What `objdump -p` prints for the built quorrel.dll.
+std::string private_headers() {
+  std::string command =
+      "i686-w64-mingw32-objdump -p '" + (windows_bin() / "quorrel.dll").string() + "' 2>&1";
+  std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
+  std::string text;
+  if (pipe == nullptr) return text;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe.get())) > 0;)
+    text.append(chunk, got);
+  return text;
+}
+
+// The first capture of pattern in each line of text that matches it.
+std::vector<std::string> captures(const std::string& text, const std::regex& pattern) {
+  std::vector<std::string> found;
+  std::istringstream lines(text);
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_match(line, match, pattern)) found.push_back(match[1]);
+  return found;
+}
+
+// The part of text from first to last (or to its end), "" when first is missing.
+std::string between(const std::string& text, const std::string& first, const std::string& last) {
+  std::size_t begin = text.find(first);
+  if (begin == std::string::npos) return {};
+  std::size_t end = text.find(last, begin);
+  return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+// The export directory's part of the headers, from its heading to the next one.
+std::string export_part(const std::string& headers) {
+  return between(headers, "The Export Tables", "\nPE File Base Relocations");
+}
+
+// (ordinal, name) pairs of the ordinal/name table; objdump lists ordinals less
+// the ordinal base, from [0].
+std::vector<std::pair<int, std::string>> named_ordinals(const std::string& exports, int base) {
+  std::vector<std::pair<int, std::string>> found;
+  std::size_t table = exports.find("[Ordinal/Name Pointer] Table");
+  if (table == std::string::npos) return found;
+  std::istringstream lines(exports.substr(table));
+  static const std::regex entry(R"(\s*\[\s*(\d+)\]\s+(\S+)\s*)");
+  std::smatch match;
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line) && std::regex_match(line, match, entry))
+    found.emplace_back(std::stoi(match[1]) + base, match[2]);
+  return found;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+TEST(module_exports, export_directory_holds_the_five_names_in_alphabetical_ordinals) {
+  std::string exports = export_part(private_headers());
+  ASSERT_FALSE(exports.empty()) << "objdump shows no export table";
+
+  EXPECT_EQ(captures(exports, std::regex(R"(Name\s+[0-9a-fA-F]+\s+(\S+)\s*)")),
+            std::vector<std::string>{"quorrel.dll"});
+  std::vector<std::string> base = captures(exports, std::regex(R"(Ordinal Base\s+(\d+)\s*)"));
+  ASSERT_EQ(base, std::vector<std::string>{"1"});
+  // No data, no forwarders, no unnamed entries: five addresses and five names.
+  std::string counts = between(exports, "Number in:", "Table Addresses");
+  EXPECT_EQ(captures(counts, std::regex(R"(\s*Export Address Table\s+([0-9a-fA-F]+)\s*)")),
+            std::vector<std::string>{"00000005"});
+  EXPECT_EQ(captures(counts, std::regex(R"(\s*\[Name Pointer/Ordinal\] Table\s+([0-9a-fA-F]+)\s*)")),
+            std::vector<std::string>{"00000005"});
+  EXPECT_EQ(captures(exports, std::regex(R"(\s*\[\s*\d+\] \+base\[\s*\d+\]\s+[0-9a-fA-F]+ (.*))")),
+            std::vector<std::string>(5, "Export RVA"));
+
+  std::vector<std::pair<int, std::string>> expected = {
+      {1, "zov_get_logger"},       {2, "zov_get_logger_level"}, {3, "zov_set_log_dir"},
+      {4, "zov_set_logger_level"}, {5, "zov_write_log"},
+  };
+  EXPECT_EQ(named_ordinals(exports, std::stoi(base.front())), expected);
+}
+
+TEST(module_exports, imports_come_from_kernel32_user32_and_msvcrt_only) {
+  std::vector<std::string> dlls = captures(private_headers(), std::regex(R"(\s*DLL Name: (\S+)\s*)"));
+  for (auto& name : dlls) name = lower(name);
+  std::sort(dlls.begin(), dlls.end());
+  EXPECT_EQ(dlls, (std::vector<std::string>{"kernel32.dll", "msvcrt.dll", "user32.dll"}));
+}
+
+TEST(module_exports, get_proc_address_finds_the_five_names_and_ordinals_only) {
+  sandbox box;
+  box.install({"exports_host.exe"});
+  for (const char* scenario : {"names", "ordinals"}) {
+    SCOPED_TRACE(scenario);
+    run_options options;
+    options.under_debugger = false;
+    run_scenario(box, "exports_host.exe", scenario, options);
+  }
+}
+
+}  // namespace

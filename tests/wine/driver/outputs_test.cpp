@@ -1,0 +1,174 @@
+// Wine tests of quorrel.dll's debugger channel and standard output: the bytes of
+// a line, levels and thresholds, long messages, standard output through a file
+// and a pipe and apart from the host's own stream, a process without standard
+// output, and the decimal point under a host's German locale.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "output_lines.h"
+#include "scenario_run.h"
+#include "wine_run.h"
+
+namespace {
+
+using namespace wine_test;
+
+// The local time that a line's stamp "YYYYMMDD hh:mm:ss" gives, or -1 when a
+// field is out of its range.
+std::time_t stamp_time(const std::string& line) {
+  static const std::regex stamp("([0-9]{4})([0-9]{2})([0-9]{2}) ([0-9]{2}):([0-9]{2}):([0-9]{2})");
+  std::smatch parts;
+  std::string head = line.substr(0, 17);
+  if (!std::regex_match(head, parts, stamp)) return -1;
+  std::tm local = {};
+  local.tm_year = std::stoi(parts[1]) - 1900;
+  local.tm_mon = std::stoi(parts[2]) - 1;
+  local.tm_mday = std::stoi(parts[3]);
+  local.tm_hour = std::stoi(parts[4]);
+  local.tm_min = std::stoi(parts[5]);
+  local.tm_sec = std::stoi(parts[6]);
+  local.tm_isdst = -1;
+  std::tm given = local;
+  std::time_t time = std::mktime(&local);
+  bool normal = local.tm_mon == given.tm_mon && local.tm_mday == given.tm_mday &&
+                local.tm_hour == given.tm_hour && local.tm_min == given.tm_min &&
+                local.tm_sec == given.tm_sec;
+  return normal ? time : -1;
+}
+
+// The long messages' bytes, the same as outputs_host's.
+std::string pattern(std::size_t length) {
+  std::string text(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 26);
+  return text;
+}
+
+run_options to(output_to where) {
+  run_options options;
+  options.standard_output = where;
+  return options;
+}
+
+TEST(debugger_channel, root_logger_lines_by_level_with_the_local_time) {
+  sandbox box;
+  box.install({"outputs_host.exe"});
+  std::time_t before = std::time(nullptr);
+  run_result result = run_scenario(box, "outputs_host.exe", "root-levels");
+  std::time_t after = std::time(nullptr);
+
+  // Level 6 is turned away; 0 and -1 pass every threshold.
+  struct expected_line {
+    const char* level;
+    const char* message;
+  };
+  const expected_line expected[] = {
+      {"INFO", "info line"},
+      {"DEBUG", "debug line"},
+      {"UNKNOWN", "level zero"},
+      {"UNKNOWN", "level minus one"},
+  };
+  std::vector<std::string> lines = debugger_lines(result.debugger_strings);
+  ASSERT_EQ(lines.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const std::string& text = result.debugger_strings[i];
+    SCOPED_TRACE(text);
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    EXPECT_TRUE(is_line(lines[i], expected[i].level, "*", expected[i].message));
+    std::time_t stamp = stamp_time(text);
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, after);
+  }
+  // The root logger's console threshold 0 admits only levels 0 and below.
+  EXPECT_EQ(result.standard_output, lines[2] + "\r\r\n" + lines[3] + "\r\r\n");
+}
+
+TEST(debugger_channel, long_messages_arrive_whole_and_cut_at_8191_bytes) {
+  sandbox box;
+  box.install({"outputs_host.exe"});
+  run_result result = run_scenario(box, "outputs_host.exe", "long");
+  ASSERT_EQ(result.debugger_strings.size(), 2u);
+  for (const std::string& text : result.debugger_strings) {
+    // 30 bytes of header for the root logger at INFO, 8191 of message, CR LF.
+    EXPECT_EQ(text.size(), 8223u);
+    EXPECT_TRUE(is_line(text.substr(0, text.size() - 2), "INFO", "*", pattern(8191)));
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  }
+}
+
+TEST(standard_output, console_threshold_decides_through_a_file_and_a_pipe) {
+  sandbox box;
+  box.install({"outputs_host.exe"});
+  for (output_to where : {output_to::file, output_to::pipe}) {
+    SCOPED_TRACE(where == output_to::file ? "file" : "pipe");
+    run_result result = run_scenario(box, "outputs_host.exe", "console", to(where));
+
+    std::vector<std::string> lines = debugger_lines(result.debugger_strings);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_TRUE(is_line(lines[0], "WARN", "*", "warn shows")) << lines[0];
+    EXPECT_TRUE(is_line(lines[1], "INFO", "*", "info hidden")) << lines[1];
+    EXPECT_TRUE(is_line(lines[2], "ERROR", "*", "100% done")) << lines[2];
+    EXPECT_TRUE(is_line(lines[3], "ERROR", "*", "%s %d %n %%")) << lines[3];
+    EXPECT_TRUE(is_line(lines[4], "FATAL", "*", "two\nparts")) << lines[4];
+
+    // Text mode: every LF, the message's own too, goes out as CR LF.
+    std::string two_parts = lines[4];
+    two_parts.replace(two_parts.find('\n'), 1, "\r\n");
+    EXPECT_EQ(result.standard_output,
+              lines[0] + "\r\r\n" + lines[2] + "\r\r\n" + lines[3] + "\r\r\n" + two_parts + "\r\r\n");
+  }
+}
+
+TEST(standard_output, the_library_stream_is_apart_from_the_host_stream) {
+  sandbox box;
+  box.install({"outputs_host.exe"});
+  for (output_to where : {output_to::file, output_to::pipe}) {
+    SCOPED_TRACE(where == output_to::file ? "file" : "pipe");
+    run_result result = run_scenario(box, "outputs_host.exe", "mixed-streams", to(where));
+
+    // Each of the host's lines arrives in one piece, no library line inside it,
+    // and what is left is the library's lines, whole and in order.
+    std::string rest = result.standard_output;
+    for (int i = 0; i < 10; ++i)
+      EXPECT_TRUE(take(rest, "host " + std::to_string(i) + " begins and ends\r\n"))
+          << i << " in:\n" << result.standard_output;
+    std::vector<std::string> lines = standard_output_lines(rest);
+    ASSERT_EQ(lines.size(), 10u) << rest;
+    for (int i = 0; i < 10; ++i)
+      EXPECT_TRUE(is_line(lines[i], "INFO", "*", "library line " + std::to_string(i))) << lines[i];
+  }
+}
+
+TEST(standard_output, lines_are_dropped_when_the_process_has_none) {
+  sandbox box;
+  box.install({"no_stdout_host.exe"});
+  for (const char* scenario : {"null", "closed"}) {
+    SCOPED_TRACE(scenario);
+    run_result result = run_scenario(box, "no_stdout_host.exe", scenario);
+    EXPECT_EQ(result.standard_output, "");
+    std::vector<std::string> lines = debugger_lines(result.debugger_strings);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(is_line(lines[0], "INFO", "*", "no standard output")) << lines[0];
+  }
+}
+
+TEST(formatting, decimal_point_stays_a_full_stop_under_a_german_host_locale) {
+  sandbox box;
+  box.install({"outputs_host.exe"});
+  run_result result = run_scenario(box, "outputs_host.exe", "locale");
+
+  std::vector<std::string> lines = debugger_lines(result.debugger_strings);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(is_line(lines[0], "INFO", "*", "3.50")) << lines[0];
+  // The host's own printf follows its locale; the library's line does not.
+  std::string rest = result.standard_output;
+  EXPECT_TRUE(take(rest, "3,50\r\n")) << result.standard_output;
+  EXPECT_EQ(rest, lines[0] + "\r\r\n");
+}
+
+}  // namespace
