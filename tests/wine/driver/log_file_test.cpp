@@ -51,19 +51,8 @@ run_options in_bin(std::vector<std::string> arguments, fs::path working_dir = {}
 std::time_t time_in_name(const std::string& file_name, const std::string& base) {
   static const std::regex suffix(
       "_([0-9]{4})([0-9]{2})([0-9]{2})_([0-9]{2})([0-9]{2})([0-9]{2})\\.log");
-  std::smatch parts;
   if (file_name.compare(0, base.size(), base) != 0) return -1;
-  std::string rest = file_name.substr(base.size());
-  if (!std::regex_match(rest, parts, suffix)) return -1;
-  std::tm local = {};
-  local.tm_year = std::stoi(parts[1]) - 1900;
-  local.tm_mon = std::stoi(parts[2]) - 1;
-  local.tm_mday = std::stoi(parts[3]);
-  local.tm_hour = std::stoi(parts[4]);
-  local.tm_min = std::stoi(parts[5]);
-  local.tm_sec = std::stoi(parts[6]);
-  local.tm_isdst = -1;
-  return std::mktime(&local);
+  return local_time_in(file_name.substr(base.size()), suffix);
 }
 
 const std::string nul_message("nul \0 inside", 12);

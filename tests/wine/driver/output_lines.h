@@ -3,6 +3,8 @@
 // string per line, ending in CR LF).
 #pragma once
 
+#include <ctime>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,28 @@ inline std::vector<std::string> debugger_lines(const std::vector<std::string>& s
 inline fs::path only_file(const fs::path& dir) {
   std::vector<fs::path> files = files_in(dir);
   return files.size() == 1 ? files.front() : fs::path();
+}
+
+// The local time that text gives when it matches pattern, whose six groups
+// are the year, month, day, hour, minute and second; -1 when text does not
+// match or a field is out of its range.
+inline std::time_t local_time_in(const std::string& text, const std::regex& pattern) {
+  std::smatch parts;
+  if (!std::regex_match(text, parts, pattern)) return -1;
+  std::tm local = {};
+  local.tm_year = std::stoi(parts[1]) - 1900;
+  local.tm_mon = std::stoi(parts[2]) - 1;
+  local.tm_mday = std::stoi(parts[3]);
+  local.tm_hour = std::stoi(parts[4]);
+  local.tm_min = std::stoi(parts[5]);
+  local.tm_sec = std::stoi(parts[6]);
+  local.tm_isdst = -1;
+  std::tm given = local;
+  std::time_t time = std::mktime(&local);
+  bool normal = local.tm_mon == given.tm_mon && local.tm_mday == given.tm_mday &&
+                local.tm_hour == given.tm_hour && local.tm_min == given.tm_min &&
+                local.tm_sec == given.tm_sec;
+  return normal ? time : -1;
 }
 
 }  // namespace wine_test

@@ -22,23 +22,7 @@ using namespace wine_test;
 // field is out of its range.
 std::time_t stamp_time(const std::string& line) {
   static const std::regex stamp("([0-9]{4})([0-9]{2})([0-9]{2}) ([0-9]{2}):([0-9]{2}):([0-9]{2})");
-  std::smatch parts;
-  std::string head = line.substr(0, 17);
-  if (!std::regex_match(head, parts, stamp)) return -1;
-  std::tm local = {};
-  local.tm_year = std::stoi(parts[1]) - 1900;
-  local.tm_mon = std::stoi(parts[2]) - 1;
-  local.tm_mday = std::stoi(parts[3]);
-  local.tm_hour = std::stoi(parts[4]);
-  local.tm_min = std::stoi(parts[5]);
-  local.tm_sec = std::stoi(parts[6]);
-  local.tm_isdst = -1;
-  std::tm given = local;
-  std::time_t time = std::mktime(&local);
-  bool normal = local.tm_mon == given.tm_mon && local.tm_mday == given.tm_mday &&
-                local.tm_hour == given.tm_hour && local.tm_min == given.tm_min &&
-                local.tm_sec == given.tm_sec;
-  return normal ? time : -1;
+  return local_time_in(line.substr(0, 17), stamp);
 }
 
 // The long messages' bytes, the same as outputs_host's.
