@@ -44,6 +44,7 @@ extern "C" {
 #define ZOV_OUTPUT_FILE 2     /* the log file */
 
 #if defined(_WIN32)
+#include <stddef.h> /* wchar_t in C */
 #define ZOV_CALL __cdecl
 typedef wchar_t zov_char16; /* UTF-16 code unit */
 #else
