@@ -79,6 +79,7 @@ void close_file(file_handle file) { CloseHandle(reinterpret_cast<HANDLE>(file));
 standard_output find_standard_output() {
   HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return {invalid_file, false};
+  SetLastError(NO_ERROR);  // tells an unknown type from a failed call
   DWORD type = GetFileType(handle);
   if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return {invalid_file, false};
   return {reinterpret_cast<file_handle>(handle), type == FILE_TYPE_CHAR};
