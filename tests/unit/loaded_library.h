@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "module.h"
+#include "quorrel.h"
 #include "test_platform.h"
 
 namespace quorrel::unit {
@@ -44,5 +45,17 @@ class loaded_library : public ::testing::Test {
     EXPECT_EQ(tp::state().locks_alive, 0) << "a lock outlived the detach";
   }
 };
+
+// A threshold as zov_get_logger_level stores it; 12345 shows a store that never came.
+inline int read_threshold(logger* target, int output) {
+  int value = 12345;
+  zov_get_logger_level(target, output, &value);
+  return value;
+}
+
+inline void set_all_thresholds(logger* target, int threshold) {
+  for (int output : {ZOV_OUTPUT_DEBUGGER, ZOV_OUTPUT_CONSOLE, ZOV_OUTPUT_FILE})
+    zov_set_logger_level(target, output, threshold);
+}
 
 }  // namespace quorrel::unit

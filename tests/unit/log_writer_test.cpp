@@ -20,8 +20,7 @@ const std::string root_unknown = "20240305 07:08:09 UNKNOWN [*] -- ";
 
 logger* logger_with_all(const char* name, int threshold) {
   logger* target = zov_get_logger(name);
-  for (int output : {ZOV_OUTPUT_DEBUGGER, ZOV_OUTPUT_CONSOLE, ZOV_OUTPUT_FILE})
-    zov_set_logger_level(target, output, threshold);
+  set_all_thresholds(target, threshold);
   return target;
 }
 

@@ -29,12 +29,6 @@ logger* stored(const std::string& name) {
   return it == loggers.end() ? nullptr : it->second.get();
 }
 
-int read_threshold(logger* target, int output) {
-  int value = 12345;
-  zov_get_logger_level(target, output, &value);
-  return value;
-}
-
 TEST_F(logger_registry_test, a_name_creates_itself_and_its_missing_ancestors) {
   const struct {
     const char* name;

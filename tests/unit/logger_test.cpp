@@ -13,17 +13,6 @@ namespace {
 
 using logger_thresholds = loaded_library;
 
-int read_threshold(logger* target, int output) {
-  int value = 12345;
-  zov_get_logger_level(target, output, &value);
-  return value;
-}
-
-void set_all_thresholds(logger* target, int threshold) {
-  for (int output : {ZOV_OUTPUT_DEBUGGER, ZOV_OUTPUT_CONSOLE, ZOV_OUTPUT_FILE})
-    zov_set_logger_level(target, output, threshold);
-}
-
 TEST_F(logger_thresholds, a_threshold_admits_every_level_up_to_itself_as_signed_integers) {
   reload([](tp::state_t& s) { s.standard_output_interactive = true; });
   const std::vector<int> levels = {INT_MIN, -1, 0, 1, 2, 3, 4, 5, 6};

@@ -12,12 +12,6 @@ namespace {
 
 using root_logger = loaded_library;
 
-int read_threshold(logger* target, int output) {
-  int value = 12345;
-  zov_get_logger_level(target, output, &value);
-  return value;
-}
-
 TEST_F(root_logger, null_and_empty_name_give_the_root_with_5_0_4) {
   logger* from_null = zov_get_logger(nullptr);
   logger* from_empty = zov_get_logger("");
