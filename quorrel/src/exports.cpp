@@ -1,5 +1,5 @@
-// The five exported functions. Each is a thin shell over the core that lets no
-// exception reach the host.
+// The five exported functions, each a thin shell over the core. The core is
+// built without exceptions: every failure comes back as a result.
 #include <cstdarg>
 #include <string_view>
 
@@ -16,11 +16,7 @@ extern "C" {
 
 logger* ZOV_CALL zov_get_logger(const char* name) {
   if (name == nullptr) return quorrel::get_root_logger();
-  try {
-    return quorrel::get_or_create_logger(std::string_view(name));
-  } catch (...) {
-    return nullptr;
-  }
+  return quorrel::get_or_create_logger(std::string_view(name));
 }
 
 void ZOV_CALL zov_set_logger_level(logger* target, int output, int threshold) {

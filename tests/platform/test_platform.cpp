@@ -32,38 +32,12 @@ std::string narrow(const char16_t* text) {
   return out;
 }
 
-std::u16string widen(const char* text) {
-  std::u16string out;
-  for (; *text; ++text) out += static_cast<char16_t>(static_cast<unsigned char>(*text));
-  return out;
-}
-
 std::atomic<long> allocations{0};
 std::atomic<long> failure_countdown{0};
 std::atomic<bool> failure_fired{false};
 
-// Nonzero while this thread is inside a platform service: the allocations made
-// then are the test platform's own, so they are neither counted nor failed.
-thread_local int own_allocation_depth = 0;
-
-// Marks the platform's own allocations for as long as it lives.
-class own_allocations {
- public:
-  own_allocations() noexcept { ++own_allocation_depth; }
-  ~own_allocations() { --own_allocation_depth; }
-  own_allocations(const own_allocations&) = delete;
-  own_allocations& operator=(const own_allocations&) = delete;
-};
-
-// Holds the state's mutex while a platform service records, its allocations its own.
-class recording {
- public:
-  explicit recording(std::recursive_mutex& m) : hold_(m) {}
-
- private:
-  own_allocations own_;
-  std::lock_guard<std::recursive_mutex> hold_;
-};
+// Holds the state's mutex while a platform service records.
+using recording = std::lock_guard<std::recursive_mutex>;
 
 }  // namespace
 
@@ -102,9 +76,8 @@ void fail_allocation(long nth) {
 
 bool allocation_failure_fired() { return failure_fired.load(); }
 
-// Called by the replaced operator new: counts, and fails when the countdown ends.
+// Counts a call of platform::allocate, and fails it when the countdown ends.
 bool allocation_allowed() {
-  if (own_allocation_depth > 0) return true;
   allocations.fetch_add(1, std::memory_order_relaxed);
   long left = failure_countdown.load(std::memory_order_relaxed);
   if (left <= 0) return true;
@@ -122,6 +95,22 @@ namespace quorrel::platform {
 
 namespace tp = quorrel::test_platform;
 using hold = tp::recording;
+
+void* allocate(std::size_t size) {
+  if (!tp::allocation_allowed()) return nullptr;
+  void* block = std::malloc(size ? size : 1);
+  if (block == nullptr) return nullptr;
+  hold h(tp::guard());
+  ++tp::state().blocks_alive;
+  return block;
+}
+
+void release(void* block) {
+  if (block == nullptr) return;
+  std::free(block);
+  hold h(tp::guard());
+  --tp::state().blocks_alive;
+}
 
 void lock_init(lock_storage& lock) {
   new (lock.bytes) tp::lock_type();
@@ -259,10 +248,21 @@ bool append_exit_teardown(void (*teardown)()) {
   return true;
 }
 
+bool prepare_formatting() {
+  hold h(tp::guard());
+  tp::state().formatting_prepared = !tp::state().formatting_unprepared;
+  return tp::state().formatting_prepared;
+}
+
+void release_formatting() {
+  hold h(tp::guard());
+  tp::state().formatting_prepared = false;
+}
+
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
   {
     hold h(tp::guard());
-    if (tp::state().format_fails) {
+    if (tp::state().format_fails || !tp::state().formatting_prepared) {
       buffer[0] = '\0';
       return -1;
     }
@@ -275,37 +275,6 @@ int format_message(char* buffer, std::size_t capacity, const char* format, std::
   return static_cast<std::size_t>(length) < capacity ? length : static_cast<int>(capacity - 1);
 }
 
-void format_wide(char16_t (&buffer)[wide_format_capacity], const char16_t* format, int a, int b,
-                 int c, int d, int e, int f) {
-  tp::own_allocations own;
-  char narrow_buffer[wide_format_capacity];
-  std::snprintf(narrow_buffer, sizeof narrow_buffer, tp::narrow(format).c_str(), a, b, c, d, e, f);
-  std::u16string wide = tp::widen(narrow_buffer);
-  wide.copy(buffer, wide_format_capacity - 1);
-  buffer[wide.size() < wide_format_capacity ? wide.size() : wide_format_capacity - 1] = u'\0';
-}
-
 void yield_processor() { sched_yield(); }
 
 }  // namespace quorrel::platform
-
-// ---- The allocation hook ------------------------------------------------------------
-namespace quorrel::test_platform {
-bool allocation_allowed();
-}
-
-// These replace the global allocation functions of the test binary; free()
-// matches the malloc() below.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  if (!quorrel::test_platform::allocation_allowed()) throw std::bad_alloc();
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }

@@ -37,8 +37,10 @@ struct state_t {
   std::vector<std::string> events;                   // lock_delete, create_file <path>, close_file,
                                                      // write_standard_output, in order
   int locks_alive = 0;                               // initialised, not yet deleted
+  long blocks_alive = 0;                             // allocated, not yet released
   int lock_entries_held = 0;                         // entries not yet left, all locks
   long clock_reads = 0;
+  bool formatting_prepared = false;                  // between prepare and release
 
   // ---- What the core will be told -----------------------------------------------
   platform::local_time clock{2024, 3, 5, 7, 8, 9};   // returned by every clock read
@@ -51,6 +53,7 @@ struct state_t {
   int file_creation_failures = 0;                    // next N file creations fail
   long short_write_bytes = -1;                       // >= 0: next write takes only this many
   bool format_fails = false;                         // the formatter reports an error
+  bool formatting_unprepared = false;                // the classic locale cannot be made
   bool append_exit_fails = false;                    // the exit-time list refuses
   std::function<void()> on_clock_read;               // runs inside each clock read
 };
@@ -67,12 +70,10 @@ void run_exit_list();
 // The contents of the one file created so far ("" when none).
 std::string only_file_contents();
 
-// ---- Allocation hook (the test binary's operator new) -------------------------
-// The platform services' own recording (the vectors and strings above) is
-// neither counted nor failed: only allocations of the core and of the test.
-// Allocations made through operator new since the program started.
+// ---- The allocator service -------------------------------------------------------
+// Calls of platform::allocate since the program started.
 long allocation_count();
-// Makes the nth allocation from now fail with std::bad_alloc (1 = the next
+// Makes the nth call of platform::allocate from now return null (1 = the next
 // one), once; 0 disarms.
 void fail_allocation(long nth);
 // True when an armed failure has fired since it was armed.

@@ -15,7 +15,7 @@ namespace tp = quorrel::test_platform;
 
 // SetUp simulates a load on a fresh test platform; TearDown checks that no
 // lock entry was left held and simulates the detach, after which every lock
-// must be deleted again.
+// must be deleted and every allocation released again.
 class loaded_library : public ::testing::Test {
  protected:
   void SetUp() override { load({}); }
@@ -43,6 +43,7 @@ class loaded_library : public ::testing::Test {
     EXPECT_EQ(tp::state().lock_entries_held, 0) << "a lock entry was left held";
     tp::run_exit_list();
     EXPECT_EQ(tp::state().locks_alive, 0) << "a lock outlived the detach";
+    EXPECT_EQ(tp::state().blocks_alive, 0) << "an allocation outlived the detach";
   }
 };
 

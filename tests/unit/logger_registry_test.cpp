@@ -19,15 +19,12 @@ using logger_registry_test = loaded_library;
 
 std::vector<std::string> keys() {
   std::vector<std::string> out;
-  for (const auto& entry : get_logger_registry().loggers) out.emplace_back(entry.first);
+  get_logger_registry().loggers.for_each_in_order(
+      [&](logger* each) { out.emplace_back(each->name); });
   return out;
 }
 
-logger* stored(const std::string& name) {
-  auto& loggers = get_logger_registry().loggers;
-  auto it = loggers.find(name);
-  return it == loggers.end() ? nullptr : it->second.get();
-}
+logger* stored(const std::string& name) { return get_logger_registry().loggers.find(name); }
 
 TEST_F(logger_registry_test, a_name_creates_itself_and_its_missing_ancestors) {
   const struct {
@@ -151,19 +148,17 @@ TEST_F(logger_registry_test, a_name_of_very_many_dots_fits_a_small_stack) {
   // In key order the names are '.', '..', ...; each is the parent of the next.
   logger* parent = get_root_logger();
   std::size_t length = 0;
-  for (const auto& [key, value] : loggers) {
+  bool chained = true;
+  loggers.for_each_in_order([&](logger* each) {
     ++length;
-    ASSERT_EQ(key.size(), length);
-    ASSERT_EQ(value->name.size(), length);
-    ASSERT_EQ(value->parent, parent) << "at " << length << " dots";
-    parent = value.get();
-  }
+    chained = chained && each->name.size() == length && each->parent == parent;
+    parent = each;
+  });
+  EXPECT_TRUE(chained) << "broken at " << length << " dots";
   EXPECT_EQ(parent, got);
 }
 
 TEST_F(logger_registry_test, memory_exhaustion_leaves_no_half_made_logger) {
-  // Components longer than a short string's inline room, so that names
-  // allocate as well as records and map entries.
   const std::string first = "first_component_of_the_name";
   const std::string second = first + ".b";
   const std::string name = second + ".third_component_of_the_name";
@@ -214,8 +209,8 @@ TEST_F(logger_registry_test, memory_exhaustion_leaves_no_half_made_logger) {
       EXPECT_EQ(get_logger_registry().loggers.size(), c.existing.size() + c.chain.size());
       EXPECT_TRUE(registry_invariants_hold());
     }
-    // Each logger made costs at least its record and its map entry.
-    EXPECT_GE(failures, static_cast<long>(2 * c.chain.size()));
+    // A logger, its name and its tree node are one allocation.
+    EXPECT_EQ(failures, static_cast<long>(c.chain.size()));
   }
 }
 

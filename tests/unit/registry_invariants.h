@@ -1,8 +1,10 @@
-// Checks the registry's invariants: keys are names, parents are prefixes.
+// Checks the registry's invariants: keys are names in order, parents are
+// prefixes, the tree is balanced.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -12,32 +14,46 @@
 
 namespace quorrel::unit {
 
-// Every key is non-empty and is its logger's name; the parent of each logger is
-// the logger of the part before the last dot, or the root logger when there is
-// no dot or the last dot is the first byte; the root logger is no entry. Call
-// with the registry's lock free.
+// Every name is non-empty and occurs once, in ascending order; the parent of
+// each logger is the logger of the part before the last dot, or the root
+// logger when there is no dot or the last dot is the first byte; the root
+// logger is no entry; the tree is no taller than an AVL tree of its size may
+// be. Call with the registry's lock free.
 inline ::testing::AssertionResult registry_invariants_hold() {
-  auto& loggers = get_logger_registry().loggers;
+  const logger_tree& loggers = get_logger_registry().loggers;
   logger* root = get_root_logger();
-  for (const auto& [key, value] : loggers) {
+  std::string failure;
+  std::string_view previous;
+  std::size_t visited = 0;
+  loggers.for_each_in_order([&](logger* each) {
+    if (!failure.empty()) return;
+    std::string_view key = each->name;
     std::string shown(key.substr(0, 40));
-    if (key.empty()) return ::testing::AssertionFailure() << "an empty key";
-    if (value == nullptr) return ::testing::AssertionFailure() << "no logger under '" << shown << "'";
-    if (value.get() == root) return ::testing::AssertionFailure() << "the root under '" << shown << "'";
-    if (value->name != key)
-      return ::testing::AssertionFailure() << "'" << shown << "' holds a logger named '"
-                                           << value->name.substr(0, 40) << "'";
     auto dot = key.rfind('.');
     logger* expected = root;
-    if (dot != std::string_view::npos && dot > 0) {
-      auto parent = loggers.find(key.substr(0, dot));
-      if (parent == loggers.end())
-        return ::testing::AssertionFailure() << "the parent of '" << shown << "' is no key";
-      expected = parent->second.get();
-    }
-    if (value->parent != expected)
-      return ::testing::AssertionFailure() << "'" << shown << "' has the wrong parent";
-  }
+    if (dot != std::string_view::npos && dot > 0) expected = loggers.find(key.substr(0, dot));
+    if (key.empty())
+      failure = "an empty name";
+    else if (each == root)
+      failure = "the root logger is an entry";
+    else if (visited > 0 && !(previous < key))
+      failure = "'" + shown + "' is out of order or doubled";
+    else if (loggers.find(key) != each)
+      failure = "'" + shown + "' is not found under its own name";
+    else if (expected == nullptr)
+      failure = "the parent of '" + shown + "' is no entry";
+    else if (each->parent != expected)
+      failure = "'" + shown + "' has the wrong parent";
+    previous = key;
+    ++visited;
+  });
+  if (!failure.empty()) return ::testing::AssertionFailure() << failure;
+  if (visited != loggers.size())
+    return ::testing::AssertionFailure() << visited << " entries walked, size " << loggers.size();
+  double bound = 1.4405 * std::log2(static_cast<double>(loggers.size()) + 2) - 0.3277;
+  if (loggers.height() > bound)
+    return ::testing::AssertionFailure() << "height " << loggers.height() << " for "
+                                         << loggers.size() << " entries";
   return ::testing::AssertionSuccess();
 }
 

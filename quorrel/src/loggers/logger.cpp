@@ -27,14 +27,14 @@ std::int32_t get_logger_level(logger& target, std::int32_t output) noexcept {
   return field ? field->load(std::memory_order_relaxed) : 0;
 }
 
-void init_logger(logger& target, logger* parent, std::string_view name) {
+void init_logger(logger& target, logger* parent, std::string_view name) noexcept {
   if (parent == nullptr) {
     target.name = "*";
     target.debugger_level.store(ZOV_DEBUG, std::memory_order_relaxed);
     target.console_level.store(0, std::memory_order_relaxed);
     target.file_level.store(ZOV_INFO, std::memory_order_relaxed);
   } else {
-    target.name.assign(name.data(), name.size());
+    target.name = name;
     target.debugger_level.store(parent->debugger_level.load(std::memory_order_relaxed),
                                 std::memory_order_relaxed);
     target.console_level.store(parent->console_level.load(std::memory_order_relaxed),

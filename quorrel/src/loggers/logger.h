@@ -4,8 +4,21 @@
 
 #include <atomic>
 #include <cstdint>
-#include <string>
 #include <string_view>
+
+struct logger;
+
+namespace quorrel {
+
+// A logger's place in the registry's balanced tree. The links live inside the
+// record, so that a logger, its name and its tree node are one allocation.
+struct tree_links {
+  logger* left = nullptr;
+  logger* right = nullptr;
+  std::int32_t height = 1;  // of the subtree below this node, the node included
+};
+
+}  // namespace quorrel
 
 // One named logger. The public header declares it opaque under this name.
 // parent and name are set once by init_logger before the record is shared and
@@ -13,10 +26,11 @@
 // each as one indivisible 32-bit value.
 struct logger {
   logger* parent = nullptr;  // not owned; only read by init_logger
-  std::string name;          // the full dotted name
+  std::string_view name;     // the full dotted name; its bytes live as long as the record
   std::atomic<std::int32_t> debugger_level{0};
   std::atomic<std::int32_t> console_level{0};
   std::atomic<std::int32_t> file_level{0};
+  quorrel::tree_links links;  // the registry's; unused by the root logger
 };
 
 namespace quorrel {
@@ -45,10 +59,10 @@ void set_logger_level(logger& target, std::int32_t output, std::int32_t threshol
 // 0 for a selector that addresses no output.
 std::int32_t get_logger_level(logger& target, std::int32_t output) noexcept;
 
-// Initialises a cleared record. With a parent: takes `name` and copies the
-// parent's thresholds of this moment. Without one: becomes the root logger,
-// named "*" with thresholds 5, 0, 4, whatever name was given.
-// Throws std::bad_alloc when the name cannot be stored; the record is then unchanged.
-void init_logger(logger& target, logger* parent, std::string_view name);
+// Initialises a cleared record. With a parent: takes `name`, whose bytes the
+// caller keeps alive as long as the record, and copies the parent's thresholds
+// of this moment. Without one: becomes the root logger, named "*" with
+// thresholds 5, 0, 4, whatever name was given.
+void init_logger(logger& target, logger* parent, std::string_view name) noexcept;
 
 }  // namespace quorrel

@@ -1,21 +1,20 @@
 // The registry of named loggers and the dotted-name hierarchy.
 #pragma once
 
-#include <map>
-#include <memory>
 #include <string_view>
 
 #include "loggers/logger.h"
+#include "loggers/logger_tree.h"
 #include "platform/reentrant_lock.h"
 
 namespace quorrel {
 
-// Every named logger ever asked for, by full name. Keys view the name of the
-// logger they map to, which lives as long as the entry; they compare as
-// unsigned bytes, shorter first on a tie. Entries are only added, so a logger's
-// address never changes until the teardown.
+// Every named logger ever asked for, by full name, in a balanced tree whose
+// nodes are the logger records. Each logger and its name are one block of the
+// platform's allocator, owned by the registry. Entries are only added, so a
+// logger's address never changes until the teardown.
 struct logger_registry {
-  std::map<std::string_view, std::unique_ptr<logger>> loggers;
+  logger_tree loggers;
   reentrant_lock lock;  // held from a look-up to the last insertion it causes
 };
 
@@ -26,11 +25,12 @@ logger_registry& get_logger_registry() noexcept;
 // The logger of this full name, created with every missing ancestor on the
 // first request, shortest first, each from its parent's thresholds of that
 // moment. The empty name gives the root logger without touching the registry.
-// Throws std::bad_alloc when memory runs out: the logger asked for is then not
-// inserted (ancestors made before stay) and the lock is released.
-logger* get_or_create_logger(std::string_view name);
+// Returns null when memory runs out: the logger asked for is then not inserted
+// (ancestors made before stay) and the lock is released.
+logger* get_or_create_logger(std::string_view name) noexcept;
 
-// Exit-time teardown: deletes every logger in key order, then the lock and the map.
+// Exit-time teardown: releases every logger in ascending name order, then the
+// lock.
 void destroy_logger_registry();
 
 }  // namespace quorrel

@@ -12,6 +12,13 @@
 
 namespace quorrel::platform {
 
+// ---- Memory -------------------------------------------------------------------
+// Allocates size bytes, suitably aligned for any object. Returns null when
+// memory runs out; never throws and never ends the process.
+void* allocate(std::size_t size);
+// Releases a block from allocate; null is ignored.
+void release(void* block);
+
 // ---- Re-entrant lock -------------------------------------------------------
 // Storage for one lock object of the platform; large enough for all of them.
 struct lock_storage {
@@ -82,18 +89,19 @@ void write_standard_output(file_handle handle, const char* bytes, std::size_t co
 bool append_exit_teardown(void (*teardown)());
 
 // ---- Formatting --------------------------------------------------------------
+// Makes the classic locale that format_message formats in. Called once at
+// load; false when it cannot be made, and format_message then fails.
+bool prepare_formatting();
+// Releases what prepare_formatting made; at unload.
+void release_formatting();
+
 // Formats a printf-style message in the classic locale (a full stop as decimal
 // point) whatever locale the host set. Writes at most capacity - 1 bytes and a
 // NUL. Returns the number of bytes written before that NUL (embedded NULs from
-// %c count), cut to capacity - 1 when longer; -1 when the formatter reports an
-// error other than a long text.
+// %c count), cut to capacity - 1 when the text is longer; -1 when the formatter
+// fails for any other reason (an encoding error, a width it cannot count, no
+// classic locale), and then the buffer's bytes mean nothing.
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args);
-
-inline constexpr int wide_format_capacity = 100;
-// Formats six integers into buffer with a wide printf-style format of %d
-// conversions (width and zero padding allowed); the result is NUL-terminated.
-void format_wide(char16_t (&buffer)[wide_format_capacity], const char16_t* format, int a, int b,
-                 int c, int d, int e, int f);
 
 // ---- Threads -----------------------------------------------------------------
 // Lets another ready thread run; used while waiting for a one-time construction.
