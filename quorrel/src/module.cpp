@@ -3,6 +3,7 @@
 
 #include "loggers/logger_registry.h"
 #include "loggers/root_logger.h"
+#include "output/log_file.h"
 #include "output/standard_output_stream.h"
 #include "platform/platform.h"
 
@@ -10,9 +11,18 @@ namespace quorrel {
 
 void on_process_attach() noexcept {
   bind_standard_output();
-  platform::append_exit_teardown(flush_standard_output);
+  platform::append_exit_teardown(finish_detach);
+  // Without a classic locale the formatter reports an error for every message
+  // rather than borrowing the host's locale.
+  platform::prepare_formatting();
+  remember_executable_path();
   get_root_logger();
   get_logger_registry();
+}
+
+void finish_detach() {
+  flush_standard_output();
+  platform::release_formatting();
 }
 
 }  // namespace quorrel

@@ -3,10 +3,16 @@
 
 namespace quorrel {
 
-// Binds the library's standard output stream and appends its flush to the
-// exit-time list first, so the flush runs after every other teardown; then
-// makes the root logger and the registry. Nothing else happens at load: no
-// file, no directory, no output, no log_writer.
+// Binds the library's standard output stream and appends finish_detach to the
+// exit-time list first, so that it runs after every other teardown; makes
+// the classic locale for formatting and reads the executable's path, both of
+// which must not happen later under the library's locks; then makes the root
+// logger and the registry. Nothing else happens at load: no file, no
+// directory, no output, no log_writer.
 void on_process_attach() noexcept;
+
+// The last teardown at detach: flushes the library's standard output stream,
+// so no line is lost, and releases the classic locale.
+void finish_detach();
 
 }  // namespace quorrel

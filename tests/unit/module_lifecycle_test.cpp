@@ -9,6 +9,7 @@
 #include "loggers/logger_registry.h"
 #include "loggers/root_logger.h"
 #include "output/log_writer.h"
+#include "module.h"
 #include "output/standard_output_stream.h"
 #include "quorrel.h"
 
@@ -18,11 +19,11 @@ namespace {
 using module_lifecycle = loaded_library;
 using teardown = void (*)();
 
-const std::vector<teardown> made_at_load = {flush_standard_output, destroy_root_logger,
+const std::vector<teardown> made_at_load = {finish_detach, destroy_root_logger,
                                             destroy_logger_registry};
 
 std::string name_of(teardown t) {
-  if (t == teardown(flush_standard_output)) return "flush_standard_output";
+  if (t == teardown(finish_detach)) return "finish_detach";
   if (t == destroy_root_logger) return "destroy_root_logger";
   if (t == destroy_logger_registry) return "destroy_logger_registry";
   if (t == destroy_log_writer) return "destroy_log_writer";
@@ -45,7 +46,7 @@ TEST_F(module_lifecycle, a_load_without_calls_makes_only_the_root_and_the_regist
   detach_with_trace();
   auto& s = tp::state();
   EXPECT_EQ(s.events, (std::vector<std::string>{"destroy_logger_registry", "lock_delete",
-                                                "destroy_root_logger", "flush_standard_output"}));
+                                                "destroy_root_logger", "finish_detach"}));
   EXPECT_TRUE(s.files.empty());
   EXPECT_TRUE(s.directory_requests.empty());
   EXPECT_TRUE(s.debugger_lines.empty());
@@ -62,7 +63,7 @@ TEST_F(module_lifecycle, set_log_dir_alone_makes_the_log_writer_and_opens_nothin
   auto& s = tp::state();
   EXPECT_EQ(s.events, (std::vector<std::string>{"destroy_log_writer", "lock_delete",
                                                 "destroy_logger_registry", "lock_delete",
-                                                "destroy_root_logger", "flush_standard_output"}));
+                                                "destroy_root_logger", "finish_detach"}));
   EXPECT_TRUE(s.files.empty());
   EXPECT_TRUE(s.directory_requests.empty());
 }
@@ -83,7 +84,7 @@ TEST_F(module_lifecycle, detach_closes_the_file_then_frees_the_loggers_then_flus
   EXPECT_EQ(s.events, (std::vector<std::string>{
                           "destroy_log_writer", "close_file", "lock_delete",
                           "destroy_logger_registry", "lock_delete", "destroy_root_logger",
-                          "flush_standard_output", "write_standard_output"}));
+                          "finish_detach", "write_standard_output"}));
   EXPECT_FALSE(s.files.begin()->second.open);
   EXPECT_EQ(tp::only_file_contents(),
             "20240305 07:08:09 INFO [a.b] -- one\r\n20240305 07:08:09 INFO [a.b] -- two\r\n");

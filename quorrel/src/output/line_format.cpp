@@ -4,29 +4,12 @@
 
 #include <cstring>
 
+#include "output/decimal_digits.h"
+
 namespace quorrel {
 namespace {
 
 constexpr std::string_view level_names[] = {"UNKNOWN", "FATAL", "ERROR", "WARN", "INFO", "DEBUG"};
-
-// Decimal digits of value, zero-padded to at least `width` digits.
-std::size_t digit_count(unsigned value, std::size_t width) noexcept {
-  std::size_t digits = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++digits;
-  }
-  return digits < width ? width : digits;
-}
-
-char* put_number(char* out, unsigned value, std::size_t width) noexcept {
-  std::size_t digits = digit_count(value, width);
-  for (std::size_t i = digits; i-- > 0;) {
-    out[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-  return out + digits;
-}
 
 char* put_text(char* out, std::string_view text) noexcept {
   std::memcpy(out, text.data(), text.size());
@@ -43,19 +26,19 @@ std::size_t write_header(char* line, const platform::local_time& time, std::int3
                          std::string_view logger_name) noexcept {
   std::string_view name_of_level = level_name(level);
   // The year, five two-digit fields, two blanks, two colons, " [" and "] -- ".
-  std::size_t length = digit_count(time.year, 4) + 5 * 2 + 2 + 2 + 2 + 5 +
+  std::size_t length = decimal_width(time.year, 4) + 5 * 2 + 2 + 2 + 2 + 5 +
                        name_of_level.size() + logger_name.size();
   if (length + 1 > header_and_message_room) return 0;
 
-  char* out = put_number(line, time.year, 4);
-  out = put_number(out, time.month, 2);
-  out = put_number(out, time.day, 2);
+  char* out = put_decimal(line, time.year, 4);
+  out = put_decimal(out, time.month, 2);
+  out = put_decimal(out, time.day, 2);
   *out++ = ' ';
-  out = put_number(out, time.hour, 2);
+  out = put_decimal(out, time.hour, 2);
   *out++ = ':';
-  out = put_number(out, time.minute, 2);
+  out = put_decimal(out, time.minute, 2);
   *out++ = ':';
-  out = put_number(out, time.second, 2);
+  out = put_decimal(out, time.second, 2);
   *out++ = ' ';
   out = put_text(out, name_of_level);
   out = put_text(out, " [");

@@ -13,6 +13,18 @@ namespace {
 
 process_object<log_writer> writer;
 
+// Counts a line in progress for as long as it lives.
+class line_in_progress {
+ public:
+  explicit line_in_progress(int& count) noexcept : count_(count) { ++count_; }
+  ~line_in_progress() { --count_; }
+  line_in_progress(const line_in_progress&) = delete;
+  line_in_progress& operator=(const line_in_progress&) = delete;
+
+ private:
+  int& count_;
+};
+
 }  // namespace
 
 log_writer& get_log_writer() noexcept {
@@ -39,25 +51,30 @@ int write_line(logger& target, std::int32_t level, const char* message,
                std::int32_t length) noexcept {
   log_writer& w = get_log_writer();
   lock_holder hold(w.lock);
+  // Only the thread that holds the lock gets here, so a count above zero means
+  // that this call runs inside one of its own lines.
+  if (w.lines_in_progress == most_lines_in_progress) return 0;
+  char* line = w.lines[w.lines_in_progress];
+  line_in_progress counted(w.lines_in_progress);
 
   platform::local_time now = platform::read_local_time();
-  std::size_t header = write_header(w.line, now, level, target.name);
+  std::size_t header = write_header(line, now, level, target.name);
   if (header == 0) return 0;
 
   std::size_t room = header_and_message_room - header;
   std::size_t message_length = static_cast<std::size_t>(length) < room ? length : room;
-  std::memcpy(w.line + header, message, message_length);
+  std::memcpy(line + header, message, message_length);
   std::size_t line_length = header + message_length;
-  w.line[line_length++] = '\r';
-  w.line[line_length++] = '\n';
-  w.line[line_length] = '\0';
+  line[line_length++] = '\r';
+  line[line_length++] = '\n';
+  line[line_length] = '\0';
 
   // Thresholds are read again: another thread may have changed them since the
   // caller's first test, and the sending follows the value of this moment.
-  if (admits(target.debugger_level, level)) platform::debugger_output(w.line);
-  if (admits(target.console_level, level)) write_standard_output_text(w.line);
+  if (admits(target.debugger_level, level)) platform::debugger_output(line);
+  if (admits(target.console_level, level)) write_standard_output_text(line);
   if (admits(target.file_level, level))
-    write_log_file(w, w.line, static_cast<std::int32_t>(line_length));
+    write_log_file(w, line, static_cast<std::int32_t>(line_length));
   return 1;
 }
 

@@ -1,12 +1,12 @@
 // The process-wide log_writer: the one lock under which every line of the
-// process is composed and sent, the shared line buffer, and the log file state.
+// process is composed and sent, the line buffers, and the log file state.
 #pragma once
 
 #include <cstdarg>
 #include <cstdint>
-#include <string>
 
 #include "output/line_format.h"
+#include "owned_array.h"
 #include "platform/platform.h"
 #include "platform/reentrant_lock.h"
 
@@ -18,18 +18,27 @@ namespace quorrel {
 inline constexpr platform::file_handle file_unopened = platform::invalid_file;
 inline constexpr platform::file_handle file_disabled = 0;
 
+// While a line is being sent, host code can run on the same thread inside the
+// lock: without a debugger, the debugger output raises an exception that the
+// host's vectored handlers see, and a handler may log. Such a nested line is
+// composed in a buffer of its own and sent whole; a call nested deeper still
+// is refused, so a handler that logs every exception cannot recurse for ever.
+inline constexpr int most_lines_in_progress = 2;
+
 struct log_writer {
-  reentrant_lock lock;                     // held while a line is composed and sent
-  char line[line_capacity];                // the line being composed; under lock only
+  reentrant_lock lock;  // held while a line is composed and sent
+  // The lines being composed, the outermost first; touched under lock only.
+  char lines[most_lines_in_progress][line_capacity];
+  int lines_in_progress = 0;  // by the thread that holds lock
   platform::file_handle file = file_unopened;
-  std::u16string log_dir;                  // empty: "log" beside the executable
+  owned_array<char16_t> log_dir;  // NUL-terminated; empty: "log" beside the executable
 };
 
 // The log_writer, constructed on the first call (also under simultaneous first
 // calls) together with the appending of destroy_log_writer to the exit-time list.
 log_writer& get_log_writer() noexcept;
 
-// Exit-time teardown: deletes the lock, closes an open log file, releases log_dir.
+// Exit-time teardown: closes an open log file, releases log_dir, deletes the lock.
 void destroy_log_writer();
 
 // Longest message that a line carries; the message buffer adds a NUL.
@@ -37,14 +46,15 @@ inline constexpr std::size_t message_capacity = 8192;
 
 // Formats the message in the classic locale on the caller's stack and writes
 // its line. Returns 1 when a line was composed, 0 when the message is empty, the
-// formatter failed or the header did not fit.
+// formatter failed, the header did not fit or the call is nested too deep.
 int write_message(logger& target, std::int32_t level, const char* format,
                   std::va_list args) noexcept;
 
 // Composes the line for a message of 1 to 8191 bytes and sends it to every
 // output that admits the level now, in the order debugger, standard output,
 // file. Returns 1 once composed, whatever the outputs did; 0 when the header
-// did not fit.
+// did not fit or when the calling thread is already sending
+// most_lines_in_progress lines.
 int write_line(logger& target, std::int32_t level, const char* message,
                std::int32_t length) noexcept;
 

@@ -1,4 +1,4 @@
-// The platform services on Win32: KERNEL32, wsprintfW of USER32 and msvcrt.
+// The platform services on Win32: KERNEL32 and msvcrt.
 // The only file of the library that includes <windows.h>.
 #include <windows.h>
 
@@ -23,11 +23,24 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 paths");
 CRITICAL_SECTION* section(lock_storage& lock) { return reinterpret_cast<CRITICAL_SECTION*>(lock.bytes); }
 const wchar_t* wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
-// The classic "C" locale, made once on first use; null when it cannot be made,
-// and the formatter then falls back to the process's locale.
-_locale_t classic_locale() {
-  static _locale_t locale = _create_locale(LC_ALL, "C");
-  return locale;
+// The classic "C" locale, made at load and freed at unload; null when it could
+// not be made, and then every message fails to format.
+_locale_t classic_locale;
+
+// Bytes that the formatter is unlikely to leave at the end of a long text.
+constexpr char untouched_mark = '\x7f';
+constexpr char other_untouched_mark = '\x01';
+
+// After _vsnprintf_l returned -1: true when the formatter wrote all of the
+// limit (a text longer than it), false when it stopped short, as it does when
+// it gives up on a field width or precision that it cannot count. The mark is
+// placed in the last byte before the call; when the text's own last byte
+// happens to equal it, a second run with another mark tells the two apart.
+bool filled_to_limit(char* buffer, std::size_t limit, const char* format, std::va_list args) {
+  if (buffer[limit - 1] != untouched_mark) return true;
+  buffer[limit - 1] = other_untouched_mark;
+  _vsnprintf_l(buffer, limit, format, classic_locale, args);
+  return buffer[limit - 1] != other_untouched_mark;
 }
 
 // The error of the last failed call, in the terms the core needs.
@@ -36,6 +49,11 @@ directory_result directory_error(DWORD error) {
 }
 
 }  // namespace
+
+void* allocate(std::size_t size) { return HeapAlloc(GetProcessHeap(), /*flags=*/0, size); }
+void release(void* block) {
+  if (block != nullptr) HeapFree(GetProcessHeap(), /*flags=*/0, block);
+}
 
 void lock_init(lock_storage& lock) { InitializeCriticalSection(section(lock)); }
 void lock_enter(lock_storage& lock) { EnterCriticalSection(section(lock)); }
@@ -99,25 +117,33 @@ void write_standard_output(file_handle handle, const char* bytes, std::size_t co
 
 bool append_exit_teardown(void (*teardown)()) { return std::atexit(teardown) == 0; }
 
-int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
-  std::size_t limit = capacity - 1;
-  errno = 0;
-  int length = _vsnprintf_l(buffer, limit, format, classic_locale(), args);
-  if (length < 0) {
-    // -1 means either a text longer than the limit or an encoding error.
-    if (errno == EILSEQ) {
-      buffer[0] = '\0';
-      return -1;
-    }
-    length = static_cast<int>(limit);
-  }
-  buffer[length] = '\0';
-  return length;
+bool prepare_formatting() {
+  classic_locale = _create_locale(LC_ALL, "C");
+  return classic_locale != nullptr;
 }
 
-void format_wide(char16_t (&buffer)[wide_format_capacity], const char16_t* format, int a, int b,
-                 int c, int d, int e, int f) {
-  wsprintfW(reinterpret_cast<wchar_t*>(buffer), wide(format), a, b, c, d, e, f);
+void release_formatting() {
+  if (classic_locale != nullptr) _free_locale(classic_locale);
+  classic_locale = nullptr;
+}
+
+int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
+  if (classic_locale == nullptr) return -1;
+  std::size_t limit = capacity - 1;
+  std::va_list again;
+  va_copy(again, args);
+  buffer[limit - 1] = untouched_mark;
+  errno = 0;
+  int length = _vsnprintf_l(buffer, limit, format, classic_locale, args);
+  // -1 is a text longer than the limit, an encoding error (errno EILSEQ), or a
+  // formatter that gave up part-way; only the first is a message to write.
+  if (length < 0) {
+    bool long_text = errno != EILSEQ && filled_to_limit(buffer, limit, format, again);
+    length = long_text ? static_cast<int>(limit) : -1;
+  }
+  va_end(again);
+  if (length >= 0) buffer[length] = '\0';
+  return length;
 }
 
 void yield_processor() { SwitchToThread(); }
