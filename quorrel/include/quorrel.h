@@ -12,7 +12,9 @@
  *   takes a message of level L when its threshold is at least L, compared as signed
  *   integers. The root logger starts with debugger 5, console 0, file 4.
  * - Results: zov_write_log and zov_set_log_dir return 1 or 0. There are no error
- *   codes, no last-error value, and no exception ever leaves the library.
+ *   codes, no last-error value, and no exception ever leaves the library. When
+ *   memory runs out, zov_get_logger returns null and zov_set_log_dir 0; writing a
+ *   line needs no memory. The library never ends the process.
  * - The library keeps no pointer to caller memory after a call returns: names and
  *   the directory are copied.
  * - Arguments outside the contract get a defined result: a null logger makes
@@ -89,10 +91,18 @@ void ZOV_CALL zov_get_logger_level(logger* target, int output, int* destination)
 
 /* Formats a printf-style message (always with '.' as the decimal point) and sends
  * one line "YYYYMMDD hh:mm:ss LEVEL [name] -- message\r\n" to every output whose
- * threshold admits the level. Returns 1 when a line was composed, 0 when no output
- * admits the level, the message is empty or nothing was written. A message that
- * no output admits costs three comparisons. Messages longer than 8191 bytes are
- * cut. */
+ * threshold admits the level. Returns 1 when a line was composed, 0 when nothing
+ * was written. A message that no output admits costs three comparisons and
+ * returns 0. Messages longer than 8191 bytes are cut.
+ * - An empty message, or a format that the C run-time's formatter cannot carry
+ *   out (an encoding error, a width or precision too large to count): 0, and
+ *   nothing reaches any output.
+ * - A call made from inside another call on the same thread (an exception
+ *   handler that logs: without a debugger, the debugger output raises an
+ *   exception that vectored handlers see while a line is being sent): its line
+ *   is written whole, before the line in progress, which stays whole too. A call
+ *   nested inside that one returns 0 and writes nothing, so a handler that logs
+ *   every exception cannot recurse for ever. */
 int ZOV_CALL zov_write_log(logger* target, int level, ZOV_PRINTF_STRING const char* format, ...)
     ZOV_PRINTF_CHECK(3, 4);
 

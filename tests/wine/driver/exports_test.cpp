@@ -19,10 +19,10 @@ namespace {
 
 using namespace wine_test;
 
-// What `objdump -p` prints for the built quorrel.dll.
-std::string private_headers() {
-  std::string command =
-      "i686-w64-mingw32-objdump -p '" + (windows_bin() / "quorrel.dll").string() + "' 2>&1";
+// What a binutils tool of the cross toolchain prints for the built quorrel.dll.
+std::string inspect_module(const std::string& tool_and_options) {
+  std::string command = "i686-w64-mingw32-" + tool_and_options + " '" +
+                        (windows_bin() / "quorrel.dll").string() + "' 2>&1";
   std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
   std::string text;
   if (pipe == nullptr) return text;
@@ -31,6 +31,8 @@ std::string private_headers() {
     text.append(chunk, got);
   return text;
 }
+
+std::string private_headers() { return inspect_module("objdump -p"); }
 
 // The first capture of pattern in each line of text that matches it.
 std::vector<std::string> captures(const std::string& text, const std::regex& pattern) {
@@ -100,11 +102,30 @@ TEST(module_exports, export_directory_holds_the_five_names_in_alphabetical_ordin
   EXPECT_EQ(named_ordinals(exports, std::stoi(base.front())), expected);
 }
 
-TEST(module_exports, imports_come_from_kernel32_user32_and_msvcrt_only) {
+// Nothing of USER32 either: its formatter needs the loader lock under Wine, and
+// loading it ties a console or service host to a window station.
+TEST(module_exports, imports_come_from_kernel32_and_msvcrt_only) {
   std::vector<std::string> dlls = captures(private_headers(), std::regex(R"(\s*DLL Name: (\S+)\s*)"));
   for (auto& name : dlls) name = lower(name);
   std::sort(dlls.begin(), dlls.end());
-  EXPECT_EQ(dlls, (std::vector<std::string>{"kernel32.dll", "msvcrt.dll", "user32.dll"}));
+  EXPECT_EQ(dlls, (std::vector<std::string>{"kernel32.dll", "msvcrt.dll"}));
+}
+
+// The C++ run-time's exception machinery outlives the module and can end the
+// host: its emergency pool and frame registration are never freed, its
+// per-thread storage aborts when it cannot be set up, and guarded statics keep a
+// semaphore each. None of it may be linked in (the start-up code's weak
+// reference to the frame registration stays unresolved).
+TEST(module_exports, links_none_of_the_exception_machinery) {
+  // Code and data of the module: "address type name" with a section's type.
+  std::vector<std::string> symbols =
+      captures(inspect_module("nm --defined-only"), std::regex(R"([0-9a-f]+ [TtDdBbRr] (\S+))"));
+  ASSERT_TRUE(std::find(symbols.begin(), symbols.end(), "_zov_write_log") != symbols.end() ||
+              std::find(symbols.begin(), symbols.end(), "zov_write_log") != symbols.end());
+  for (const char* part : {"__cxa_throw", "__cxa_allocate_exception", "__gxx_personality",
+                           "_Unwind_", "__emutls", "__register_frame_info", "__cxa_guard_acquire"})
+    for (const std::string& symbol : symbols)
+      EXPECT_EQ(symbol.find(part), std::string::npos) << symbol;
 }
 
 TEST(module_exports, get_proc_address_finds_the_five_names_and_ordinals_only) {

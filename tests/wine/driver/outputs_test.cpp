@@ -155,4 +155,20 @@ TEST(formatting, decimal_point_stays_a_full_stop_under_a_german_host_locale) {
   EXPECT_EQ(rest, lines[0] + "\r\r\n");
 }
 
+// A format that msvcrt's formatter gives up on is no long message: nothing of
+// the message buffer's old bytes may reach an output, and the next line is whole.
+TEST(formatting, a_format_the_formatter_gives_up_on_writes_nothing) {
+  sandbox box;
+  box.install({"outputs_host.exe"});
+  run_result result = run_scenario(box, "outputs_host.exe", "gives-up");
+
+  std::vector<std::string> lines = debugger_lines(result.debugger_strings);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(is_line(lines[0], "INFO", "*", "after")) << lines[0];
+  EXPECT_EQ(result.standard_output, lines[0] + "\r\r\n");
+  fs::path file = only_file(box / "log");
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(read_file(file), lines[0] + "\r\n");
+}
+
 }  // namespace

@@ -73,7 +73,10 @@ run_result run(const sandbox& box, const std::string& program, const run_options
 
   std::string command = "export WINEPREFIX=" + shell_quote(QUORREL_WINEPREFIX) + " && source " +
                         shell_quote(QUORREL_SOURCE_DIR "/tools/wine-env.sh") + " && cd " +
-                        shell_quote(working_dir.string()) + " && wine ";
+                        shell_quote(working_dir.string()) + " && ";
+  if (options.timeout_seconds > 0)
+    command += "timeout -k 5 " + std::to_string(options.timeout_seconds) + " ";
+  command += "wine ";
   if (options.under_debugger) {
     fs::copy_file(windows_bin() / "debug_harness.exe", box.dir() / "debug_harness.exe",
                   fs::copy_options::skip_existing);

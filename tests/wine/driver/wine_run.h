@@ -42,6 +42,7 @@ struct run_options {
   output_to standard_output = output_to::file;
   fs::path program_dir;                // inside the sandbox; default: the sandbox itself
   fs::path working_dir;                // default: program_dir
+  int timeout_seconds = 0;             // > 0: the run is killed after this long (exit code 124)
 };
 
 struct run_result {

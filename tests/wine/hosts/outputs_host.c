@@ -11,7 +11,11 @@
  *                  line, the library writes one, the host's printf ends its line
  *   locale         setlocale German; the host prints 3.5 with "%.2f"; so does
  *                  the library, at INFO with console threshold 5
+ *   gives-up       every threshold 5, then formats that msvcrt's formatter gives
+ *                  up on (a width or precision of INT_MAX through '*', which it
+ *                  cannot count): result 0 each; then the line "after" at INFO
  */
+#include <limits.h>
 #include <locale.h>
 #include <stdlib.h>
 
@@ -79,12 +83,23 @@ static void german_locale(void) {
   CHECK(zov_write_log(root, ZOV_INFO, "%.2f", 3.5) == 1);
 }
 
+static void formatter_gives_up(void) {
+  logger* root = zov_get_logger(NULL);
+  zov_set_logger_level(root, ZOV_OUTPUT_CONSOLE, ZOV_DEBUG);
+  zov_set_logger_level(root, ZOV_OUTPUT_FILE, ZOV_DEBUG);
+  CHECK(zov_write_log(root, ZOV_INFO, "%*d", INT_MAX, 1) == 0);
+  CHECK(zov_write_log(root, ZOV_INFO, "abc%*d", INT_MAX, 1) == 0);
+  CHECK(zov_write_log(root, ZOV_INFO, "%-.*d", INT_MAX, 1) == 0);
+  CHECK(zov_write_log(root, ZOV_INFO, "after") == 1);
+}
+
 static const struct scenario scenarios[] = {
     {"root-levels", root_levels},
     {"long", long_messages},
     {"console", console},
     {"mixed-streams", mixed_streams},
     {"locale", german_locale},
+    {"gives-up", formatter_gives_up},
 };
 
 int main(int argc, char** argv) { return RUN_SCENARIOS(scenarios); }

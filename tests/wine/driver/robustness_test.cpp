@@ -1,0 +1,117 @@
+// Wine tests of quorrel.dll in hosts that do unusual but legal things: an
+// exception handler that logs, a DllMain that logs while the first file line is
+// being written, memory running out at each first allocation, and hundreds of
+// load and unload cycles.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "output_lines.h"
+#include "scenario_run.h"
+#include "wine_run.h"
+
+namespace {
+
+using namespace wine_test;
+
+run_options without_debugger(int timeout_seconds = 60) {
+  run_options options;
+  options.under_debugger = false;
+  options.timeout_seconds = timeout_seconds;
+  return options;
+}
+
+// The handler's line, written from inside the outer line's debugger output,
+// comes whole before the outer line on every output; the handler's own nested
+// call (from the nested line's debugger output) is refused.
+TEST(reentry, a_logging_exception_handler_leaves_the_outer_line_whole) {
+  sandbox box;
+  box.install({"reentry_host.exe"});
+  run_result result = run(box, "reentry_host.exe", without_debugger());
+  EXPECT_EQ(result.exit_code, 1 * 16 + 1) << "nested calls written * 16 + refused";
+
+  std::vector<std::string> lines = standard_output_lines(result.standard_output);
+  ASSERT_EQ(lines.size(), 2u) << result.standard_output;
+  EXPECT_TRUE(is_line(lines[0], "ERROR", "*", "handler saw 40010006")) << lines[0];
+  EXPECT_TRUE(is_line(lines[1], "INFO", "*", "outer 1")) << lines[1];
+  fs::path file = only_file(box / "log");
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(read_file(file), lines[0] + "\r\n" + lines[1] + "\r\n");
+}
+
+// Before the executable's path was read at load, the first file line needed
+// the loader lock under the library's lock, and this run hung for ever.
+TEST(loader_lock, first_file_line_beside_a_dllmain_that_logs_does_not_hang) {
+  sandbox box;
+  box.install({"loader_lock_host.exe", "thread_attach_dll.dll"});
+  run_result result = run(box, "loader_lock_host.exe", without_debugger(30));
+  ASSERT_EQ(result.exit_code, 0) << "124 is a hang; stderr:\n" << read_file(box / "wine-stderr.txt");
+  fs::path file = only_file(box / "log");
+  ASSERT_FALSE(file.empty());
+  std::vector<std::string> lines = file_lines(file);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(is_line(lines[0], "INFO", "*", "first file line")) << lines[0];
+  EXPECT_TRUE(is_line(lines[1], "INFO", "*", "from thread attach")) << lines[1];
+}
+
+// Memory exhausted at the first allocation of each kind: a result, never the
+// end of the process, and a library that works once memory is back.
+struct memory_case {
+  const char* scenario;
+  std::vector<std::string> messages;  // standard output, in order
+  bool file_made;  // by the line "afterwards 1", when the open was not tried before
+};
+
+TEST(out_of_memory, each_first_allocation_fails_into_a_result) {
+  const memory_case cases[] = {
+      {"name", {"afterwards 1"}, true},
+      {"directory", {"afterwards 1"}, true},
+      {"first-file-line", {"first file line", "afterwards 1"}, false},
+      {"first-message", {"3.5", "afterwards 1"}, false},
+  };
+  for (const memory_case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    sandbox box;
+    box.install({"out_of_memory_host.exe"});
+    run_options options = without_debugger(120);
+    options.arguments = {c.scenario};
+    run_result result = run(box, "out_of_memory_host.exe", options);
+    EXPECT_EQ(result.exit_code, 0) << read_file(box / "wine-stderr.txt");
+    std::vector<std::string> lines = standard_output_lines(result.standard_output);
+    ASSERT_EQ(lines.size(), c.messages.size()) << result.standard_output;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::string name = c.messages[i] == "afterwards 1" ? "after.memory" : "*";
+      EXPECT_TRUE(is_line(lines[i], "INFO", name, c.messages[i])) << lines[i];
+    }
+    EXPECT_EQ(files_in(box / "log").size() + files_in(box / "logs").size(), c.file_made ? 1u : 0u);
+  }
+}
+
+// What a load and unload cycle leaves in the process, each cycle writing a
+// line to the file and to standard output through a logger of its own.
+TEST(load_cycles, leave_no_heap_handles_or_thread_slots_behind) {
+  sandbox box;
+  box.install({"load_cycles_host.exe"});
+  const int cycles = 300;
+  run_options options = without_debugger(240);
+  options.arguments = {std::to_string(cycles), "cycles.txt"};
+  run_result result = run(box, "load_cycles_host.exe", options);
+  ASSERT_EQ(result.exit_code, 0) << read_file(box / "wine-stderr.txt");
+
+  std::ifstream report(box / "cycles.txt");
+  std::string heap_word, handles_word, slots_word;
+  long long heap = -1, handles = -1, slots = -1;
+  report >> heap_word >> heap >> handles_word >> handles >> slots_word >> slots;
+  ASSERT_EQ(heap_word + handles_word + slots_word, "heaphandlesslots");
+  std::cout << "per " << cycles << " cycles: heap " << heap << " bytes, handles " << handles
+            << ", thread-local slots " << slots << "\n";
+  // Wine keeps a few kilobytes once, whatever the number of cycles.
+  EXPECT_LE(heap, 8192 + 4 * cycles) << "bytes kept on the heaps";
+  EXPECT_EQ(handles, 0) << "kernel handles kept";
+  EXPECT_EQ(slots, 0) << "thread-local storage slots kept";
+}
+
+}  // namespace
