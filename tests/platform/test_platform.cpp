@@ -152,12 +152,28 @@ local_time read_local_time() {
   return now;
 }
 
+namespace {
+
+// Runs the host's handler, if one is set, outside the state's mutex.
+void run_debugger_output_hook() {
+  std::function<void()> hook;
+  {
+    hold h(tp::guard());
+    hook = tp::state().on_debugger_output;
+  }
+  if (hook) hook();
+}
+
+}  // namespace
+
 void debugger_output(const char* text) {
+  run_debugger_output_hook();
   hold h(tp::guard());
   tp::state().debugger_lines.emplace_back(text);
 }
 
 void debugger_output_wide(const char16_t* text) {
+  run_debugger_output_hook();
   hold h(tp::guard());
   tp::state().debugger_wide_lines.emplace_back(text);
 }

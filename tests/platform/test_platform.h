@@ -56,6 +56,9 @@ struct state_t {
   bool formatting_unprepared = false;                // the classic locale cannot be made
   bool append_exit_fails = false;                    // the exit-time list refuses
   std::function<void()> on_clock_read;               // runs inside each clock read
+  std::function<void()> on_debugger_output;          // runs inside each debugger output before
+                                                     // it is recorded, as a host's exception
+                                                     // handler runs inside OutputDebugString
 };
 
 // The one instance, shared with the platform functions.

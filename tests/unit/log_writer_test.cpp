@@ -228,5 +228,60 @@ TEST_F(log_writer_test, writing_lines_allocates_nothing_once_the_file_is_open) {
   EXPECT_EQ(tp::state().debugger_lines.size(), 1001u);
 }
 
+// A host's exception handler runs inside the debugger output and logs: its
+// line is sent whole before the line in progress, which stays whole; a call
+// nested deeper still is refused, so the recursion ends.
+TEST_F(log_writer_test, a_line_from_inside_the_debugger_output_leaves_the_outer_line_whole) {
+  logger* target = logger_with_all("app", ZOV_DEBUG);
+  std::vector<int> nested_results;
+  int depth = 0;
+  tp::state().on_debugger_output = [&] {
+    ++depth;
+    nested_results.push_back(zov_write_log(target, ZOV_ERROR, "nested %d", depth));
+    --depth;
+  };
+  EXPECT_EQ(zov_write_log(target, ZOV_INFO, "outer"), 1);
+  tp::state().on_debugger_output = nullptr;
+
+  EXPECT_EQ(nested_results, (std::vector<int>{0, 1})) << "the deepest returns first";
+  const std::string nested = "20240305 07:08:09 ERROR [app] -- nested 1\r\n";
+  const std::string outer = "20240305 07:08:09 INFO [app] -- outer\r\n";
+  auto& s = tp::state();
+  EXPECT_EQ(s.debugger_lines, (std::vector<std::string>{nested, outer}));
+  auto on_stdout = [](std::string line) { return line.insert(line.size() - 1, "\r"); };
+  EXPECT_EQ(s.standard_output, on_stdout(nested) + on_stdout(outer));
+  EXPECT_EQ(tp::only_file_contents(), nested + outer);
+}
+
+// The diagnostic of a failed open goes out once, also when the host logs from
+// inside it: file output is already given up by then.
+TEST_F(log_writer_test, a_line_from_inside_the_diagnostic_finds_the_file_given_up) {
+  tp::state().file_creation_failures = 1;
+  logger* root = zov_get_logger(nullptr);
+  tp::state().on_debugger_output = [&] { zov_write_log(root, ZOV_ERROR, "from the handler"); };
+  zov_set_logger_level(root, ZOV_OUTPUT_DEBUGGER, 0);
+  EXPECT_EQ(zov_write_log(root, ZOV_INFO, "first file line"), 1);
+  tp::state().on_debugger_output = nullptr;
+
+  auto& s = tp::state();
+  EXPECT_EQ(s.debugger_wide_lines.size(), 1u);
+  EXPECT_EQ(s.files.size(), 0u);
+  EXPECT_EQ(s.directory_requests.size(), 1u) << "one open attempt";
+}
+
+// Without the classic locale, no message is formatted in the host's locale:
+// every one fails, and nothing is written.
+class log_writer_without_locale : public loaded_library {
+ protected:
+  void prepare_platform(tp::state_t& s) override { s.formatting_unprepared = true; }
+};
+
+TEST_F(log_writer_without_locale, formats_no_message) {
+  logger* root = zov_get_logger(nullptr);
+  EXPECT_EQ(zov_write_log(root, ZOV_INFO, "%.1f", 3.5), 0);
+  EXPECT_TRUE(tp::state().debugger_lines.empty());
+  EXPECT_TRUE(tp::state().files.empty());
+}
+
 }  // namespace
 }  // namespace quorrel::unit
