@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
           g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 wine wine32:i386 wine64
-          cmake ninja-build g++ libgtest-dev)
+          cmake ninja-build g++ clang libgtest-dev)
 
 missing=()
 for package in "${packages[@]}"; do
