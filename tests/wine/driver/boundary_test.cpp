@@ -48,6 +48,15 @@ TEST(call_boundary, fixed_argument_functions_keep_the_convention) {
   EXPECT_TRUE(result.debugger_strings.empty());
 }
 
+// The check itself: functions of the host that break the convention on
+// purpose are caught, one that keeps it is not.
+TEST(call_boundary, the_check_sees_every_broken_callee) {
+  sandbox box;
+  box.install({"boundary_host.exe"});
+  run_result result = run_scenario(box, "boundary_host.exe", "broken-callees");
+  EXPECT_TRUE(result.debugger_strings.empty());
+}
+
 TEST(call_boundary, null_logger_format_or_destination_write_and_store_nothing) {
   sandbox box;
   box.install({"boundary_host.exe"});

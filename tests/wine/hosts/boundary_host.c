@@ -9,6 +9,8 @@
  *   fixed-arguments  the four other functions
  *   null-arguments   a null logger, format or destination: results 0, nothing
  *                    stored or written; then the line "after null arguments"
+ *   broken-callees   call_checked itself: it finds each fault of functions that
+ *                    break the convention on purpose, and none in one that keeps it
  *
  * In each of the first four the stack pointer and the registers that the
  * callee must keep are as they were after every call.
@@ -16,6 +18,7 @@
 #include <limits.h>
 #include <stddef.h>
 
+#include "broken_callees.h"
 #include "call_frame.h"
 #include "host_scenarios.h"
 #include "quorrel.h"
@@ -127,12 +130,31 @@ static void null_arguments(void) {
   CHECK(zov_write_log(root, ZOV_INFO, "after null arguments") == 1);
 }
 
+static void broken_callees_are_told_apart(void) {
+  size_t i;
+  for (i = 0; i < broken_callee_count; ++i) {
+    struct call_frame frame = {{0}, 0};
+    uintptr_t ignored;
+    frame_int(&frame, 1);
+    frame_int(&frame, 2);
+    frame_int(&frame, 3);
+    frame_double(&frame, 4.0);
+    frame_int(&frame, 5);
+    if (call_checked(broken_callees[i].function, &frame, broken_callees[i].name, &ignored) !=
+        broken_callees[i].keeps_convention) {
+      fprintf(stderr, "%s: the check did not see what it did\n", broken_callees[i].name);
+      CHECK(0);
+    }
+  }
+}
+
 static const struct scenario scenarios[] = {
     {"no-values", no_values},
     {"twenty-values", twenty_values},
     {"mixed-values", mixed_values},
     {"fixed-arguments", fixed_arguments},
     {"null-arguments", null_arguments},
+    {"broken-callees", broken_callees_are_told_apart},
 };
 
 int main(int argc, char** argv) { return RUN_SCENARIOS(scenarios); }

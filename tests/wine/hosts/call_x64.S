@@ -136,7 +136,10 @@ call_x64:
         movdqu  %xmm14, X64_VECTOR_OUT+8*16(%r11)
         movdqu  %xmm15, X64_VECTOR_OUT+9*16(%r11)
 
-        /* A usable frame whatever the callee did to rsp. */
+        /* The caller's floating-point control state and a usable frame,
+         * whatever the callee did to them. */
+        ldmxcsr X64_MXCSR_BEFORE(%r11)
+        fldcw   X64_X87_BEFORE(%r11)
         movq    frame_rsp(%rip), %rsp
         movaps  VECTOR_SAVE+0*16(%rsp), %xmm6
         movaps  VECTOR_SAVE+1*16(%rsp), %xmm7
