@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building and testing quorrel needs on Debian 12, once: the
-# mingw-w64 cross compiler, Wine with its 32-bit loader, CMake, Ninja, g++ and
-# GoogleTest. Does nothing when everything is there already.
+# mingw-w64 cross compilers for 32- and 64-bit Windows, Wine with its 32- and
+# 64-bit loaders, CMake, Ninja, g++ and GoogleTest. Does nothing when everything
+# is there already.
 set -euo pipefail
 
-packages=(g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 wine wine32:i386 wine64
-          cmake ninja-build g++ libgtest-dev)
+packages=(g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
+          g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 wine wine32:i386 wine64
+          cmake ninja-build g++ clang libgtest-dev)
 
 missing=()
 for package in "${packages[@]}"; do

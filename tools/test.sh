@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Runs every test: the native unit tests of the core (under AddressSanitizer,
 # UndefinedBehaviorSanitizer and ThreadSanitizer) and the tests of the real
-# quorrel.dll under Wine, with one summary at the end.
+# quorrel.dll under Wine, the 32-bit and the 64-bit one alike, with one summary
+# at the end.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 tools/setup.sh
 cmake --preset win32 >/dev/null
 cmake --build --preset win32
+cmake --preset win64 >/dev/null
+cmake --build --preset win64
 cmake --preset native >/dev/null
 cmake --build --preset native
 ctest --preset native

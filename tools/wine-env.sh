@@ -3,6 +3,8 @@
 : "${QUORREL_BUILD_DIR:=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build}"
 : "${WINEPREFIX:=$QUORREL_BUILD_DIR/wineprefix}"
 export WINEPREFIX
+# A 64-bit prefix: it runs the 32-bit and the 64-bit programs side by side.
+export WINEARCH=win64
 export WINEDEBUG=-all
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
@@ -19,6 +21,8 @@ quorrel_wine_up() {
   fi
   wineserver -p </dev/null >/dev/null 2>&1 || true  # fails when one runs already
   [ -f "$WINEPREFIX/system.reg" ] || { echo "wine prefix $WINEPREFIX was not created" >&2; return 1; }
+  grep -q '^#arch=win64' "$WINEPREFIX/system.reg" ||
+    { echo "wine prefix $WINEPREFIX runs no 64-bit programs: remove it to remake it" >&2; return 1; }
 }
 
 quorrel_wine_down() { wineserver -k 2>/dev/null || true; }

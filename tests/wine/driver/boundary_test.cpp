@@ -1,5 +1,7 @@
-// Wine tests of quorrel.dll's call boundary: the caller-cleans-up convention,
-// checked on the stack pointer in assembly, and arguments outside the contract.
+// Wine tests of quorrel.dll's call boundary: the convention of the build's
+// architecture, checked in assembly on the stack pointer (and on x86-64 on
+// every register the callee must keep), values of every kind read back from
+// the line, and arguments outside the contract.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,16 +15,20 @@ namespace {
 
 using namespace wine_test;
 
-TEST(call_boundary, write_log_leaves_the_stack_as_it_was_and_reads_every_value) {
+TEST(call_boundary, write_log_keeps_the_convention_and_reads_every_value) {
   struct case_ {
     const char* scenario;
-    const char* message;
+    std::string message;
   };
+  // The pointer 0x0123456789ABCDEF, as wide as the build's pointers.
+  const std::string pointer = is_64_bit() ? "0123456789ABCDEF" : "89ABCDEF";
   const case_ cases[] = {
       {"no-values", "no values"},
       {"twenty-values",
        "0 1 -1 2 -2 2147483647 -2147483648 65536 -65536 1000 77777 -123456789 42 -42 8 9 10 11 "
        "2147483646 -2147483647"},
+      {"mixed-values", "2.50 -7 -1234567890123456789 text 0.10000000000000001 Z 4000000000 "
+                       "FEDCBA9876543210 " + pointer + " -1.000000e-300 -2147483648 end 1e+100"},
   };
   sandbox box;
   box.install({"boundary_host.exe"});
@@ -35,10 +41,19 @@ TEST(call_boundary, write_log_leaves_the_stack_as_it_was_and_reads_every_value) 
   }
 }
 
-TEST(call_boundary, fixed_argument_functions_leave_the_stack_as_it_was) {
+TEST(call_boundary, fixed_argument_functions_keep_the_convention) {
   sandbox box;
   box.install({"boundary_host.exe"});
   run_result result = run_scenario(box, "boundary_host.exe", "fixed-arguments");
+  EXPECT_TRUE(result.debugger_strings.empty());
+}
+
+// The check itself: functions of the host that break the convention on
+// purpose are caught, one that keeps it is not.
+TEST(call_boundary, the_check_sees_every_broken_callee) {
+  sandbox box;
+  box.install({"boundary_host.exe"});
+  run_result result = run_scenario(box, "boundary_host.exe", "broken-callees");
   EXPECT_TRUE(result.debugger_strings.empty());
 }
 

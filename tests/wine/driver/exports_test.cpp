@@ -19,9 +19,12 @@ namespace {
 
 using namespace wine_test;
 
-// What a binutils tool of the cross toolchain prints for the built quorrel.dll.
+// What a binutils tool of the tested build's cross toolchain ("objdump -p",
+// "nm --defined-only") prints for the built quorrel.dll.
 std::string inspect_module(const std::string& tool_and_options) {
-  std::string command = "i686-w64-mingw32-" + tool_and_options + " '" +
+  std::string objdump = tested_build().objdump;
+  std::string toolchain_prefix = objdump.substr(0, objdump.rfind("objdump"));
+  std::string command = toolchain_prefix + tool_and_options + " '" +
                         (windows_bin() / "quorrel.dll").string() + "' 2>&1";
   std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
   std::string text;
@@ -76,6 +79,19 @@ std::vector<std::pair<int, std::string>> named_ordinals(const std::string& expor
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
+}
+
+TEST(module_exports, file_is_a_dll_of_the_build_architecture) {
+  std::string headers = private_headers();
+  // PE32 (optional header magic 0x10b) for x86, PE32+ (0x20b) for x86-64.
+  std::string format = is_64_bit() ? "pei-x86-64" : "pei-i386";
+  std::string magic = is_64_bit() ? "020b" : "010b";
+  EXPECT_EQ(captures(headers, std::regex(R"(.*file format\s+(\S+)\s*)")),
+            std::vector<std::string>{format});
+  EXPECT_EQ(captures(headers, std::regex(R"(Magic\s+([0-9a-fA-F]+).*)")),
+            std::vector<std::string>{magic});
+  // The DLL characteristic of the file header.
+  EXPECT_NE(headers.find("\tDLL\n"), std::string::npos) << headers.substr(0, 800);
 }
 
 TEST(module_exports, export_directory_holds_the_five_names_in_alphabetical_ordinals) {

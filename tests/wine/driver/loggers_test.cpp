@@ -1,6 +1,7 @@
 // Wine tests of quorrel.dll's named loggers: the root logger and the registry's
 // "*", full dotted names between the brackets of their lines on the debugger
-// channel and on standard output, and thresholds copied at creation.
+// channel and on standard output, thresholds copied at creation, and names of
+// very many dots.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -48,6 +49,17 @@ TEST(named_loggers, thresholds_are_copied_from_the_parent_at_creation_only) {
   box.install({"loggers_host.exe"});
   run_result result = run_scenario(box, "loggers_host.exe", "inherit");
   EXPECT_TRUE(result.debugger_strings.empty());
+}
+
+// A walk over the ancestors that recursed, or kept a frame per dot, would
+// overflow the host thread's small stack long before the last of them.
+TEST(named_loggers, a_name_of_twenty_thousand_dots_is_made_on_a_small_stack) {
+  sandbox box;
+  box.install({"loggers_host.exe"});
+  run_result result = run_scenario(box, "loggers_host.exe", "deep");
+  std::vector<std::string> lines = debugger_lines(result.debugger_strings);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(is_line(lines[0], "INFO", "d.d", "deep names made")) << lines[0];
 }
 
 }  // namespace

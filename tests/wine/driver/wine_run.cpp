@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,9 +38,13 @@ std::vector<std::string> read_debugger_records(const fs::path& path) {
 
 }  // namespace
 
-fs::path windows_bin() { return QUORREL_WIN32_BIN; }
+const windows_build& tested_build() {
+  static const windows_build build = {QUORREL_WINDOWS_BIN, QUORREL_WINDOWS_OBJDUMP,
+                                      QUORREL_WINDOWS_POINTER_BITS};
+  return build;
+}
 
-sandbox::sandbox() {
+sandbox::sandbox(fs::path bin) : bin_(std::move(bin)) {
   fs::path root = fs::path(QUORREL_SANDBOX_ROOT);
   fs::create_directories(root);
   std::string pattern = (root / "run-XXXXXX").string();
@@ -60,7 +65,7 @@ void sandbox::install(const std::vector<std::string>& programs, const fs::path& 
   std::vector<std::string> all = programs;
   all.push_back("quorrel.dll");
   for (const auto& name : all)
-    fs::copy_file(windows_bin() / name, target / name, fs::copy_options::overwrite_existing);
+    fs::copy_file(bin_ / name, target / name, fs::copy_options::overwrite_existing);
 }
 
 run_result run(const sandbox& box, const std::string& program, const run_options& options) {
@@ -78,7 +83,7 @@ run_result run(const sandbox& box, const std::string& program, const run_options
     command += "timeout -k 5 " + std::to_string(options.timeout_seconds) + " ";
   command += "wine ";
   if (options.under_debugger) {
-    fs::copy_file(windows_bin() / "debug_harness.exe", box.dir() / "debug_harness.exe",
+    fs::copy_file(box.bin() / "debug_harness.exe", box.dir() / "debug_harness.exe",
                   fs::copy_options::skip_existing);
     command += shell_quote((box.dir() / "debug_harness.exe").string()) + " " +
                shell_quote(events.string()) + " ";

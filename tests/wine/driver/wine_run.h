@@ -11,26 +11,37 @@ namespace wine_test {
 
 namespace fs = std::filesystem;
 
-// Where the cross build put quorrel.dll and the Windows test programs.
-fs::path windows_bin();
+// The cross build under test: where it put quorrel.dll and the Windows test
+// programs, and what the architecture decides.
+struct windows_build {
+  fs::path bin;
+  const char* objdump;   // the binutils that read its files
+  int pointer_bits;      // 32 or 64
+};
+const windows_build& tested_build();
+inline fs::path windows_bin() { return tested_build().bin; }
+inline bool is_64_bit() { return tested_build().pointer_bits == 64; }
 
 // A fresh temporary folder, removed at the end of the test (kept when the
-// environment variable QUORREL_KEEP_SANDBOX is set, for a look after a failure).
+// environment variable QUORREL_KEEP_SANDBOX is set, for a look after a failure),
+// into which the programs of one build are installed and run.
 class sandbox {
  public:
-  sandbox();
+  explicit sandbox(fs::path bin = windows_bin());
   ~sandbox();
   sandbox(const sandbox&) = delete;
   sandbox& operator=(const sandbox&) = delete;
 
   const fs::path& dir() const { return dir_; }
+  const fs::path& bin() const { return bin_; }
   fs::path operator/(const fs::path& relative) const { return dir_ / relative; }
 
-  // Copies programs (and quorrel.dll, always) from windows_bin() into `into`,
+  // Copies programs (and quorrel.dll, always) from bin() into `into`,
   // a folder inside the sandbox (created if needed).
   void install(const std::vector<std::string>& programs, const fs::path& into = {}) const;
 
  private:
+  fs::path bin_;
   fs::path dir_;
 };
 

@@ -10,7 +10,15 @@
  *            name; one INFO line through each, in that order
  *   inherit  each logger starts with its parent's thresholds of that moment and
  *            keeps them when the parent changes later
+ *   deep     on a thread with a 64 KB stack, a name of 20,000 dots and all its
+ *            ancestors at once; the same pointer again; then one INFO line
+ *            through the ancestor "d.d"
  */
+#include <windows.h>
+
+#include <stdlib.h>
+#include <string.h>
+
 #include "host_scenarios.h"
 #include "quorrel.h"
 
@@ -96,10 +104,53 @@ static void inherit(void) {
   CHECK(has_thresholds(root, 5, 0, 1));
 }
 
+#define DEEP_DOTS 20000
+#define SMALL_STACK (64 * 1024)
+
+/* "d.d. ... .d" with DEEP_DOTS dots, cut after segment `segments`. */
+static char* deep_name(size_t segments) {
+  char* name = malloc(2 * segments);
+  size_t i;
+  if (name == NULL) return NULL;
+  for (i = 0; i < segments; ++i) {
+    name[2 * i] = 'd';
+    name[2 * i + 1] = '.';
+  }
+  name[2 * segments - 1] = '\0';
+  return name;
+}
+
+static DWORD WINAPI deep_names_thread(void* unused) {
+  char* name = deep_name(DEEP_DOTS + 1);
+  logger* deepest;
+  (void)unused;
+  CHECK(name != NULL);
+  if (name == NULL) return 1;
+  deepest = zov_get_logger(name);
+  CHECK(deepest != NULL);
+  CHECK(zov_get_logger(name) == deepest);
+  name[strlen(name) - 2] = '\0'; /* the parent: one segment less */
+  CHECK(zov_get_logger(name) != deepest && zov_get_logger(name) != NULL);
+  free(name);
+  CHECK(zov_write_log(zov_get_logger("d.d"), ZOV_INFO, "deep names made") == 1);
+  return 0;
+}
+
+static void deep_names(void) {
+  HANDLE thread = CreateThread(/*security=*/NULL, SMALL_STACK, deep_names_thread,
+                               /*parameter=*/NULL, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                               /*id=*/NULL);
+  CHECK(thread != NULL);
+  if (thread == NULL) return;
+  CHECK(WaitForSingleObject(thread, INFINITE) == WAIT_OBJECT_0);
+  CloseHandle(thread);
+}
+
 static const struct scenario scenarios[] = {
     {"root", root_and_star},
     {"names", names},
     {"inherit", inherit},
+    {"deep", deep_names},
 };
 
 int main(int argc, char** argv) { return RUN_SCENARIOS(scenarios); }
