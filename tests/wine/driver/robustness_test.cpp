@@ -66,6 +66,11 @@ struct memory_case {
 };
 
 TEST(out_of_memory, each_first_allocation_fails_into_a_result) {
+  // A 32-bit process's memory can be used up; a 64-bit address space cannot,
+  // under Wine, without first running into the system's limit on mappings,
+  // which then fails Wine's own work too. The same paths are walked natively
+  // by failing each allocation in turn.
+  if (is_64_bit()) GTEST_SKIP() << "memory of a 64-bit process cannot be exhausted here";
   const memory_case cases[] = {
       {"name", {"afterwards 1"}, true},
       {"directory", {"afterwards 1"}, true},
