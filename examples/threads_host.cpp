@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "quorrel.h"
 
@@ -51,14 +52,13 @@ int main() {
   int indexes[thread_count];
   int started = 0;
   {
-    worker_thread* threads[thread_count] = {};
+    std::unique_ptr<worker_thread> threads[thread_count];
     for (int i = 0; i < thread_count; ++i) {
       indexes[i] = i + 1;
-      threads[i] = new worker_thread(&indexes[i]);
+      threads[i] = std::make_unique<worker_thread>(&indexes[i]);
       if (threads[i]->started()) ++started;
     }
-    for (worker_thread* thread : threads) delete thread;  // joins each
-  }
+  }  // each worker_thread joins its thread here
   std::printf("threads_host: %d threads wrote %d lines each\n", started, lines_per_thread);
   return started == thread_count ? 0 : 1;
 }
