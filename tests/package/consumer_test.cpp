@@ -30,6 +30,8 @@ command_result configure_consumer(const fs::path& tree, const fs::path& build_di
                       "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
                       "-DCMAKE_TOOLCHAIN_FILE=" QUORREL_CROSS_TOOLCHAIN,
                       "-DCMAKE_PREFIX_PATH=" + tree.string(),
+                      "-DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON",
+                      "-DCMAKE_FIND_PACKAGE_NO_SYSTEM_PACKAGE_REGISTRY=ON",
                       "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=" + app_dir.string(),
                       "-DQUORREL_REQUESTED_VERSION=" + version});
 }
@@ -38,6 +40,9 @@ command_result build_with_cmake(const fs::path& tree, const fs::path& work,
                                 const fs::path& app_dir) {
   command_result configured = configure_consumer(tree, work / "build", app_dir, "");
   if (configured.exit_code != 0) return configured;
+  // The package found must be the tree's own, not one elsewhere on the machine.
+  std::string found = "quorrel package: " + (tree / "lib/cmake/quorrel").string();
+  if (configured.output.find(found) == std::string::npos) return {1, configured.output};
   return run_command({QUORREL_CMAKE, "--build", (work / "build").string()});
 }
 
