@@ -1,0 +1,78 @@
+// Host commands and quorrel trees for the package tests; see package_run.h.
+#include "package_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <sys/wait.h>
+
+namespace package_test {
+namespace {
+
+// Long enough for a CMake configure and build of a small project on a loaded machine.
+constexpr const char* command_time_limit = "240";
+
+std::string quoted(const std::string& word) {
+  std::string text = "'";
+  for (char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return text + "'";
+}
+
+}  // namespace
+
+command_result run_command(const std::vector<std::string>& argv) {
+  std::string command = std::string("timeout ") + command_time_limit;
+  for (const auto& word : argv) command += " " + quoted(word);
+  command += " 2>&1 < /dev/null";
+  command_result result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+    result.output.append(chunk, got);
+  int status = pclose(pipe);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+fs::path install_tree(const fs::path& prefix) {
+  command_result installed =
+      run_command({QUORREL_CMAKE, "--install", QUORREL_CROSS_TREE, "--prefix", prefix.string()});
+  EXPECT_EQ(installed.exit_code, 0) << installed.output;
+  return prefix;
+}
+
+std::string archive_name() {
+  return std::string("quorrel-") + QUORREL_VERSION + "-" + QUORREL_PACKAGE_PLATFORM + ".zip";
+}
+
+fs::path unpacked_archive(const fs::path& work) {
+  fs::path archive_dir = work / "archive";
+  command_result packed = run_command({QUORREL_CPACK, "--config",
+                                       std::string(QUORREL_CROSS_TREE) + "/CPackConfig.cmake",
+                                       "-B", archive_dir.string()});
+  EXPECT_EQ(packed.exit_code, 0) << packed.output;
+  fs::path unpacked = work / "unpacked";
+  fs::create_directories(unpacked);
+  command_result unpacking = run_command(
+      {"sh", "-c", "cd \"$1\" && \"$2\" -E tar xf \"$3\"", "unpack", unpacked.string(),
+       QUORREL_CMAKE, (archive_dir / archive_name()).string()});
+  EXPECT_EQ(unpacking.exit_code, 0) << unpacking.output;
+  // The archive opens to one folder, named like the archive without ".zip".
+  std::string top = archive_name();
+  return unpacked / top.substr(0, top.size() - 4);
+}
+
+std::vector<std::string> files_below(const fs::path& root) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::end(it);
+       it.increment(error))
+    if (it->is_regular_file()) files.push_back(fs::relative(it->path(), root).generic_string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace package_test

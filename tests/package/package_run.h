@@ -1,0 +1,37 @@
+// What the package tests need beyond running Windows programs: host commands
+// (CMake, CPack, compilers) with their output, and quorrel trees made from the
+// cross build: installed, or packed into the release archive and unpacked.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "wine_run.h"
+
+namespace package_test {
+
+namespace fs = std::filesystem;
+
+struct command_result {
+  int exit_code = -1;
+  std::string output;  // standard output and standard error, interleaved
+};
+
+// Runs the program argv[0] with its arguments (no shell in between), bounded in
+// time: a command that hangs fails with a non-zero exit code.
+command_result run_command(const std::vector<std::string>& argv);
+
+// The cross build installed into `prefix` with `cmake --install`; returns the prefix.
+fs::path install_tree(const fs::path& prefix);
+
+// The name of the release archive, quorrel-<version>-<platform>.zip.
+std::string archive_name();
+
+// Packs the cross build with CPack into `work`/archive, unpacks the archive into
+// `work`/unpacked and returns the tree inside it.
+fs::path unpacked_archive(const fs::path& work);
+
+// Every regular file below root, as paths relative to it with '/', sorted.
+std::vector<std::string> files_below(const fs::path& root);
+
+}  // namespace package_test
