@@ -1,0 +1,40 @@
+// Where the viewer writes its lines: standard output or a file, written as
+// they arrive; and whether that is a console (for --color=auto).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "string_render.h"
+
+namespace quorrel_view {
+
+class text_sink {
+ public:
+  text_sink() = default;
+  ~text_sink();
+  text_sink(const text_sink&) = delete;
+  text_sink& operator=(const text_sink&) = delete;
+
+  // Opens path (UTF-8) for writing, truncated; empty: standard output.
+  // Returns false, with a one-line reason in error, when it cannot.
+  bool open(const std::string& path, std::string& error);
+
+  // True when the sink is a console that shows colours; switches them on.
+  bool enable_console_colours();
+
+  // Writes all of text at once; a failed write (a closed pipe) is ignored.
+  void write(const std::string& text);
+
+ private:
+  void* handle_ = nullptr;
+  bool owned_ = false;
+};
+
+// The local time now, to the millisecond.
+arrival_time local_time_now();
+
+// One line on standard error.
+void report_error(const std::string& line);
+
+}  // namespace quorrel_view
