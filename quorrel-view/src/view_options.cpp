@@ -132,6 +132,8 @@ parse_result parse_arguments(const std::vector<std::string>& arguments) {
       text = argument.substr(argument.find('=') + 1);
       if (!parse_colour(text, options.colour))
         return fail("--color: '" + text + "' is not always, never or auto");
+    } else if (argument.empty() || argument[0] != '-') {
+      return fail("'" + argument + "' is not an option: put -- before the program (see --help)");
     } else {
       return fail("unknown argument '" + argument + "' (see --help)");
     }

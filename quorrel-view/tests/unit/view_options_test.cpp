@@ -29,7 +29,7 @@ TEST(view_options, good_arguments) {
   EXPECT_EQ(o.output_file, "out.txt");
 
   r = parse_arguments({"--listen", "--for", "30", "--count", "5", "--color", "always"});
-  ASSERT_EQ(r.error, "unknown argument 'always' (see --help)");
+  ASSERT_EQ(r.error, "'always' is not an option: put -- before the program (see --help)");
   r = parse_arguments({"--listen", "--for", "30", "--count", "5", "--colour=always"});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.mode, view_mode::listen);

@@ -2,18 +2,35 @@
  * every level through two loggers, a narrow and a wide string of its own,
  * and its own standard output, then ends with the exit code given.
  *
- * usage: view_host.exe EXIT_CODE [ROUNDS]
+ * usage: view_host.exe EXIT_CODE [ROUNDS [spawn]]
  *
  * Each round writes, through "net.http" and then "network", levels 1 to 5
  * and 7 (printed UNKNOWN) with the message "round R level L"; then the
  * strings "plain narrow R\n" and L"plain wide R\n". Standard output gets
- * "host pid P" first and "host output R" for each round. */
+ * "host pid P" first and "host output R" for each round. With "spawn", the
+ * host first runs a copy of itself ("view_host.exe 0 1") and waits for it. */
 #include <windows.h>
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "quorrel.h"
+
+/* Runs "this program 0 1" and waits for it to end. */
+static void run_child(void) {
+  char path[MAX_PATH], command[MAX_PATH + 16];
+  STARTUPINFOA startup;
+  PROCESS_INFORMATION child;
+  GetModuleFileNameA(NULL, path, MAX_PATH);
+  snprintf(command, sizeof command, "\"%s\" 0 1", path);
+  memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  if (!CreateProcessA(NULL, command, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &child)) exit(99);
+  WaitForSingleObject(child.hProcess, INFINITE);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+}
 
 int main(int argc, char** argv) {
   static const int levels[] = {1, 2, 3, 4, 5, 7};
@@ -32,6 +49,7 @@ int main(int argc, char** argv) {
 
   printf("host pid %lu\n", GetCurrentProcessId());
   fflush(stdout);
+  if (argc > 3 && strcmp(argv[3], "spawn") == 0) run_child();
   for (round = 1; round <= rounds; ++round) {
     for (i = 0; i < 2; ++i) {
       for (l = 0; l < 6; ++l) zov_write_log(loggers[i], levels[l], "round %d level %d", round, levels[l]);
