@@ -100,7 +100,8 @@ int run_listen(const view_options& options, string_viewer& viewer, text_sink& si
 
     out.clear();
     if (viewer.receive(std::string_view(text, length), pid, local_time_now(), out)) {
-      sink.write(out);
+      // A reader that went away (quorrel-view --listen | head) ends the monitor.
+      if (!sink.write(out)) break;
       if (options.count != 0 && viewer.shown() >= options.count) break;
     }
   }

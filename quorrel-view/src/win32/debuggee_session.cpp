@@ -103,7 +103,8 @@ int run_debuggee(const view_options& options, string_viewer& viewer, text_sink& 
         if (found == processes.end()) break;
         std::string text = read_debug_string(found->second.process, event.u.DebugString);
         out.clear();
-        if (viewer.receive(text, event.dwProcessId, local_time_now(), out)) sink.write(out);
+        // The program runs on whether or not anyone still reads the viewer.
+        if (viewer.receive(text, event.dwProcessId, local_time_now(), out)) (void)sink.write(out);
         break;
       }
       case EXCEPTION_DEBUG_EVENT: {

@@ -36,17 +36,18 @@ bool text_sink::enable_console_colours() {
   return SetConsoleMode(handle_, mode | ENABLE_PROCESSED_OUTPUT | 0x0004 /*VT processing*/) != 0;
 }
 
-void text_sink::write(const std::string& text) {
-  if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) return;
+bool text_sink::write(const std::string& text) {
+  if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) return true;  // nowhere to write
   const char* at = text.data();
   std::size_t left = text.size();
   while (left > 0) {
     DWORD written = 0;
     DWORD chunk = left > 0x10000000 ? 0x10000000 : static_cast<DWORD>(left);
-    if (!WriteFile(handle_, at, chunk, &written, /*overlapped=*/nullptr) || written == 0) return;
+    if (!WriteFile(handle_, at, chunk, &written, /*overlapped=*/nullptr) || written == 0) return false;
     at += written;
     left -= written;
   }
+  return true;
 }
 
 arrival_time local_time_now() {

@@ -23,8 +23,8 @@ class text_sink {
   // True when the sink is a console that shows colours; switches them on.
   bool enable_console_colours();
 
-  // Writes all of text at once; a failed write (a closed pipe) is ignored.
-  void write(const std::string& text);
+  // Writes all of text; false when the output is gone (a reader closed the pipe).
+  bool write(const std::string& text);
 
  private:
   void* handle_ = nullptr;
