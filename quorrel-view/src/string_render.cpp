@@ -19,20 +19,25 @@ const char* colour_of(int level) {
   }
 }
 
+bool is_plain(unsigned char c) { return (c >= 0x20 && c != 0x7F) || c == '\t'; }
+
 void append_shown_text(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+    if (is_plain(c)) {
+      std::size_t end = i + 1;
+      while (end < text.size() && is_plain(static_cast<unsigned char>(text[end]))) ++end;
+      out.append(text.substr(i, end - i));
+      i = end - 1;
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
       out += "\r\n";
       ++i;
     } else if (c == '\n') {
       out += "\r\n";
-    } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+    } else {
       char escape[5];
       std::snprintf(escape, sizeof escape, "\\x%02x", c);
       out += escape;
-    } else {
-      out += static_cast<char>(c);
     }
   }
 }

@@ -2,6 +2,7 @@
 #include "view_options.h"
 
 #include <cctype>
+#include <optional>
 
 namespace quorrel_view {
 namespace {
@@ -77,15 +78,26 @@ parse_result parse_arguments(const std::vector<std::string>& arguments) {
   };
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    // The options that take a value accept it as the next argument.
+    // "--name=value" and "--name value" alike.
+    std::string argument = arguments[i];
+    std::optional<std::string> attached;
+    std::size_t equals = argument.find('=');
+    if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+      attached = argument.substr(equals + 1);
+      argument.resize(equals);
+    }
     auto value = [&](std::string& into) {
+      if (attached) {
+        into = *attached;
+        attached.reset();
+        return true;
+      }
       if (i + 1 >= arguments.size()) return false;
       into = arguments[++i];
       return true;
     };
     std::string text;
-    if (argument == "--") {
+    if (argument == "--" && !attached) {
       options.program.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                              arguments.end());
       has_program = true;
@@ -127,9 +139,9 @@ parse_result parse_arguments(const std::vector<std::string>& arguments) {
       if (!value(text) || text.empty()) return fail("--output needs a file name");
       options.output_file = text;
     } else if (argument == "--color" || argument == "--colour") {
-      options.colour = colour_choice::always;
-    } else if (argument.rfind("--color=", 0) == 0 || argument.rfind("--colour=", 0) == 0) {
-      text = argument.substr(argument.find('=') + 1);
+      // Alone it means always; its value only ever comes attached.
+      text = attached ? *attached : "always";
+      attached.reset();
       if (!parse_colour(text, options.colour))
         return fail("--color: '" + text + "' is not always, never or auto");
     } else if (argument.empty() || argument[0] != '-') {
@@ -137,6 +149,7 @@ parse_result parse_arguments(const std::vector<std::string>& arguments) {
     } else {
       return fail("unknown argument '" + argument + "' (see --help)");
     }
+    if (attached) return fail(argument + " takes no value");
   }
 
   if (options.help) return result;

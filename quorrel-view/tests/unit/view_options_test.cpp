@@ -38,6 +38,13 @@ TEST(view_options, good_arguments) {
   EXPECT_EQ(r.options.colour, colour_choice::always);
   EXPECT_EQ(r.options.filter.max_level, 0);
 
+  r = parse_arguments({"--level=error", "--logger=a=b", "--output=x", "--color", "--listen"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.filter.max_level, 2);
+  EXPECT_EQ(r.options.filter.logger_prefixes, arguments{"a=b"});
+  EXPECT_EQ(r.options.output_file, "x");
+  EXPECT_EQ(r.options.colour, colour_choice::always);
+
   EXPECT_TRUE(parse_arguments({"--help"}).options.help);
   EXPECT_EQ(parse_arguments({"--bogus", "--help"}).error, "unknown argument '--bogus' (see --help)");
 }
@@ -72,6 +79,10 @@ TEST(view_options, bad_arguments_give_one_line) {
       {"--"},
       {"host.exe"},
       {"-x", "--listen"},
+      {"--listen", "--json=yes"},
+      {"--listen", "--level="},
+      {"--listen", "--output="},
+      {"--=x", "host.exe"},
   };
   for (const auto& c : cases) {
     std::ostringstream named;

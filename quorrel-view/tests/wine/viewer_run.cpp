@@ -8,15 +8,6 @@
 #include <unistd.h>
 
 namespace wine_test {
-namespace {
-
-std::string shell_quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-}  // namespace
 
 wine_process::wine_process(const sandbox& box, const std::string& name, const std::string& program,
                            const std::vector<std::string>& arguments)

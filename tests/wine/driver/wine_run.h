@@ -11,6 +11,9 @@ namespace wine_test {
 
 namespace fs = std::filesystem;
 
+// The text in single quotes for bash, quotes inside it escaped.
+std::string shell_quote(const std::string& text);
+
 // Where the cross build put quorrel.dll and the Windows test programs.
 fs::path windows_bin();
 
