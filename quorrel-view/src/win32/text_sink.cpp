@@ -14,6 +14,8 @@ text_sink::~text_sink() {
 bool text_sink::open(const std::string& path, std::string& error) {
   if (path.empty()) {
     handle_ = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    console_ = handle_ != nullptr && GetConsoleMode(handle_, &mode);
     return true;
   }
   // Readers may follow the file while the viewer writes it.
@@ -31,13 +33,19 @@ bool text_sink::open(const std::string& path, std::string& error) {
 
 bool text_sink::enable_console_colours() {
   DWORD mode = 0;
-  if (handle_ == nullptr || !GetConsoleMode(handle_, &mode)) return false;
+  if (!console_ || !GetConsoleMode(handle_, &mode)) return false;
   // Colours are escape sequences; a console that cannot take them gets none.
   return SetConsoleMode(handle_, mode | ENABLE_PROCESSED_OUTPUT | 0x0004 /*VT processing*/) != 0;
 }
 
 bool text_sink::write(const std::string& text) {
   if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) return true;  // nowhere to write
+  if (console_) {
+    std::wstring wide = wide_from_bytes(text);
+    DWORD written = 0;
+    return wide.empty() || WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()),
+                                         &written, /*reserved=*/nullptr) != 0;
+  }
   const char* at = text.data();
   std::size_t left = text.size();
   while (left > 0) {

@@ -1,5 +1,7 @@
 // Where the viewer writes its lines: standard output or a file, written as
-// they arrive; and whether that is a console (for --color=auto).
+// they arrive; and whether that is a console (for --color=auto). Bytes go to
+// a file or pipe unchanged; a console gets them as text, read as UTF-8 when
+// they are valid UTF-8 and in the ANSI code page otherwise.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,7 @@ class text_sink {
  private:
   void* handle_ = nullptr;
   bool owned_ = false;
+  bool console_ = false;  // written as UTF-16, so that any code page shows right
 };
 
 // The local time now, to the millisecond.
