@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds quorrel.dll and runs a demo host under Wine, as a debuggee of the
-# debugger harness, then shows what the library wrote: the host's standard
+# Builds quorrel.dll and runs a demo host under Wine, as a debuggee of
+# quorrel-view, then shows what the library wrote: the host's standard
 # output, the lines seen on the debugger channel, and the log file.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -14,17 +14,18 @@ quorrel_wine_up
 
 demo=build/demo
 rm -rf "$demo" && mkdir -p "$demo"
-cp build/win32/bin/{quorrel.dll,demo_host.exe,debug_harness.exe} "$demo"
-(cd "$demo" && wine debug_harness.exe debugger.bin demo_host.exe >stdout.txt 2>stderr.txt </dev/null)
+cp build/win32/bin/{quorrel.dll,demo_host.exe,quorrel-view.exe} "$demo"
+colour=never
+[ -t 1 ] && colour=always
+(cd "$demo" && wine quorrel-view.exe --color=$colour --output debugger.txt -- demo_host.exe \
+   >stdout.txt 2>stderr.txt </dev/null)
 
 echo
 echo "== standard output of demo_host.exe (the library's lines end in CR CR LF there)"
 cat "$demo/stdout.txt"
 echo
-echo "== debugger channel, as the harness received it"
-# Records: a 32-bit little-endian length, then the string.
-perl -e 'local $/; my $d = <STDIN>; while (length $d >= 4) {
-  my $n = unpack("V", $d); print substr($d, 4, $n); $d = substr($d, 4 + $n) }' <"$demo/debugger.bin"
+echo "== debugger channel, through quorrel-view"
+cat "$demo/debugger.txt"
 echo
 for file in "$demo"/log/*.log; do
   echo "== log file ${file#"$demo"/}"

@@ -14,13 +14,14 @@
 #include <unistd.h>
 
 namespace wine_test {
-namespace {
 
 std::string shell_quote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
 }
+
+namespace {
 
 std::vector<std::string> read_debugger_records(const fs::path& path) {
   std::string bytes = read_file(path);

@@ -11,6 +11,9 @@ namespace wine_test {
 
 namespace fs = std::filesystem;
 
+// The text in single quotes for bash, quotes inside it escaped.
+std::string shell_quote(const std::string& text);
+
 // The cross build under test: where it put quorrel.dll and the Windows test
 // programs, and what the architecture decides.
 struct windows_build {

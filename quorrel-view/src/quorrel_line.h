@@ -1,0 +1,43 @@
+// Reading one debugger-channel string: is it a quorrel line, and if so what
+// are its stamp, level, logger and message.
+#pragma once
+
+#include <string_view>
+
+namespace quorrel_view {
+
+// Levels as quorrel numbers them; `unknown_level` stands for a line printed
+// as "UNKNOWN", whose number (0, negative, or above 5) the line does not tell.
+constexpr int unknown_level = 0;
+constexpr int fatal_level = 1;
+constexpr int debug_level = 5;
+
+struct parsed_string {
+  std::string_view text;     // the string without its line ending (CR LF, LF or CR)
+  bool is_quorrel = false;   // the rest is meaningful only when this is true
+  std::string_view stamp;    // "YYYYMMDD hh:mm:ss"
+  int level = unknown_level; // 1..5, or unknown_level
+  std::string_view level_name;
+  std::string_view logger;
+  std::string_view message;
+  bool cut = false;          // no line ending: the sender or the channel cut the line
+};
+
+// Parses "YYYYMMDD hh:mm:ss LEVEL [name] -- message" followed by CR LF.
+//
+// The logger name ends at the FIRST "] -- " after the opening bracket. The
+// library prints the name unchanged, so a name holding "] -- " makes a line
+// that reads two ways; the first separator is the reading a person expects
+// (messages quote other text far more often than logger names hold
+// separators), and it is the only reading that a cut at the end of the line
+// cannot change: the name stays the same however much of the message arrives.
+//
+// A string whose header is incomplete (cut before "] -- ") is not a quorrel
+// line. The views point into `text`, which must outlive the result.
+parsed_string parse_debug_string(std::string_view text);
+
+// The level for a name ("FATAL".."DEBUG", "UNKNOWN" gives unknown_level), or
+// -1 for any other text. Case-sensitive, as the library prints them.
+int level_from_name(std::string_view name);
+
+}  // namespace quorrel_view

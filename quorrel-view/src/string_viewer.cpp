@@ -1,0 +1,16 @@
+// One received string through the filters into the output.
+#include "string_viewer.h"
+
+namespace quorrel_view {
+
+bool string_viewer::receive(std::string_view text, std::uint32_t pid, const arrival_time& arrived,
+                            std::string& out) {
+  ++received_;
+  parsed_string parsed = parse_debug_string(text);
+  if (!admits(filter_, parsed)) return false;
+  render_string(out, parsed, pid, arrived, render_);
+  ++shown_;
+  return true;
+}
+
+}  // namespace quorrel_view

@@ -1,0 +1,104 @@
+// The viewer's arguments: what each option sets, and one-line errors for bad ones.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "view_options.h"
+
+namespace quorrel_view {
+namespace {
+
+using arguments = std::vector<std::string>;
+
+TEST(view_options, good_arguments) {
+  parse_result r = parse_arguments({"--level", "Warn", "--logger", "net", "--logger", "db",
+                                    "--grep", "GET", "--only-quorrel", "--json", "--color=never",
+                                    "--children", "--output", "out.txt", "--stats", "--", "host.exe",
+                                    "--level", "x"});
+  ASSERT_EQ(r.error, "");
+  const view_options& o = r.options;
+  EXPECT_EQ(o.mode, view_mode::debuggee);
+  EXPECT_EQ(o.program, (arguments{"host.exe", "--level", "x"}));
+  EXPECT_EQ(o.filter.max_level, 3);
+  EXPECT_EQ(o.filter.logger_prefixes, (arguments{"net", "db"}));
+  EXPECT_EQ(o.filter.grep, arguments{"GET"});
+  EXPECT_TRUE(o.filter.only_quorrel && o.json && o.children && o.stats);
+  EXPECT_EQ(o.colour, colour_choice::never);
+  EXPECT_EQ(o.output_file, "out.txt");
+
+  r = parse_arguments({"--listen", "--for", "30", "--count", "5", "--color", "always"});
+  ASSERT_EQ(r.error, "'always' is not an option: put -- before the program (see --help)");
+  r = parse_arguments({"--listen", "--for", "30", "--count", "5", "--colour=always"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.mode, view_mode::listen);
+  EXPECT_EQ(r.options.for_seconds, 30u);
+  EXPECT_EQ(r.options.count, 5u);
+  EXPECT_EQ(r.options.colour, colour_choice::always);
+  EXPECT_EQ(r.options.filter.max_level, 0);
+
+  r = parse_arguments({"--level=error", "--logger=a=b", "--output=x", "--color", "--listen"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.filter.max_level, 2);
+  EXPECT_EQ(r.options.filter.logger_prefixes, arguments{"a=b"});
+  EXPECT_EQ(r.options.output_file, "x");
+  EXPECT_EQ(r.options.colour, colour_choice::always);
+
+  EXPECT_TRUE(parse_arguments({"--help"}).options.help);
+  EXPECT_EQ(parse_arguments({"--bogus", "--help"}).error, "unknown argument '--bogus' (see --help)");
+}
+
+TEST(view_options, levels_by_number_or_name) {
+  const struct {
+    const char* text;
+    int level;
+  } cases[] = {{"1", 1}, {"5", 5}, {"fatal", 1}, {"ERROR", 2}, {"Warn", 3}, {"info", 4},
+               {"debug", 5}, {"0", -1}, {"6", -1}, {"-1", -1}, {"15", -1}, {"unknown", -1},
+               {"warning", -1}, {"", -1}, {" 3", -1}};
+  for (const auto& c : cases) EXPECT_EQ(parse_level(c.text), c.level) << c.text;
+}
+
+TEST(view_options, bad_arguments_give_one_line) {
+  const arguments cases[] = {
+      {},
+      {"--level"},
+      {"--level", "7", "--listen"},
+      {"--logger", "", "--listen"},
+      {"--grep"},
+      {"--listen", "--for", "0"},
+      {"--listen", "--for", "1.5"},
+      {"--listen", "--for", "-3"},
+      {"--listen", "--for", "99999999999999999999"},
+      {"--listen", "--count", "x"},
+      {"--listen", "--output"},
+      {"--listen", "--color=sometimes"},
+      {"--listen", "--children"},
+      {"--listen", "--", "host.exe"},
+      {"--for", "3", "--", "host.exe"},
+      {"--"},
+      {"host.exe"},
+      {"-x", "--listen"},
+      {"--listen", "--json=yes"},
+      {"--listen", "--level="},
+      {"--listen", "--output="},
+      {"--=x", "host.exe"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream named;
+    for (const auto& a : c) named << "'" << a << "' ";
+    parse_result r = parse_arguments(c);
+    EXPECT_NE(r.error, "") << named.str();
+    EXPECT_EQ(r.error.find('\n'), std::string::npos) << named.str();
+  }
+}
+
+TEST(view_options, help_fits_one_screen) {
+  std::istringstream help(help_text());
+  int lines = 0;
+  for (std::string line; std::getline(help, line); ++lines) EXPECT_LE(line.size(), 79u) << line;
+  EXPECT_LE(lines, 24);
+}
+
+}  // namespace
+}  // namespace quorrel_view

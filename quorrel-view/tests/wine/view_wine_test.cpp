@@ -1,0 +1,248 @@
+// quorrel-view.exe under Wine: a debuggee's strings shown whole, in order and
+// filtered, its exit code and standard output passed through, its children
+// followed on request; the system-wide monitor with process ids, --for and
+// --count, and a second monitor refused.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "viewer_run.h"
+#include "wine_run.h"
+
+namespace {
+
+using namespace wine_test;
+using arguments = std::vector<std::string>;
+
+// One string that view_host sends, as its header comment describes them.
+struct host_string {
+  bool quorrel;
+  std::string logger;  // quorrel lines only
+  int level;
+  int round;
+  std::string text;    // the message, or the whole plain string
+};
+
+std::vector<host_string> host_strings(int rounds) {
+  std::vector<host_string> strings;
+  for (int round = 1; round <= rounds; ++round) {
+    for (const char* logger : {"net.http", "network"}) {
+      for (int level : {1, 2, 3, 4, 5, 7}) {
+        strings.push_back({true, logger, level, round,
+                           "round " + std::to_string(round) + " level " + std::to_string(level)});
+      }
+    }
+    strings.push_back({false, "", 0, round, "plain narrow " + std::to_string(round)});
+    strings.push_back({false, "", 0, round, "plain wide " + std::to_string(round)});
+  }
+  return strings;
+}
+
+std::string level_name(int level) {
+  static const char* const names[] = {"UNKNOWN", "FATAL", "ERROR", "WARN", "INFO", "DEBUG"};
+  return names[level >= 1 && level <= 5 ? level : 0];
+}
+
+// True when a shown text line is the host's string.
+bool shows(const std::string& line, const host_string& sent) {
+  return sent.quorrel ? is_line(line, level_name(sent.level), sent.logger, sent.text)
+                      : line == sent.text;
+}
+
+// Checks shown lines against the strings expected, in order.
+void expect_lines(const std::vector<std::string>& lines, const std::vector<host_string>& expected) {
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_TRUE(shows(lines[i], expected[i])) << "line " << i << ": " << lines[i];
+}
+
+unsigned long host_pid(const std::string& standard_output) {
+  std::smatch match;
+  std::regex pid("^host pid ([0-9]+)\r\n");
+  return std::regex_search(standard_output, match, pid) ? std::stoul(match[1]) : 0;
+}
+
+TEST(view_debuggee, every_string_in_order_filtered_with_the_exit_code_and_output_untouched) {
+  sandbox box;
+  box.install({"quorrel-view.exe", "view_host.exe"});
+  using keep = std::function<bool(const host_string&)>;
+  const struct {
+    arguments options;
+    keep kept;
+  } cases[] = {
+      {{}, [](const host_string&) { return true; }},
+      {{"--level", "warn"}, [](const host_string& s) { return !s.quorrel || s.level <= 3; }},
+      {{"--level", "5"}, [](const host_string&) { return true; }},
+      {{"--level", "Info", "--only-quorrel"}, [](const host_string& s) { return s.quorrel && s.level <= 4; }},
+      {{"--logger", "net"}, [](const host_string& s) { return !s.quorrel || s.logger == "net.http"; }},
+      {{"--logger", "network", "--only-quorrel"},
+       [](const host_string& s) { return s.quorrel && s.logger == "network"; }},
+      {{"--grep", "round 2"}, [](const host_string& s) { return s.quorrel && s.round == 2; }},
+      {{"--grep", "wide"}, [](const host_string& s) { return s.text.rfind("plain wide", 0) == 0; }},
+      {{"--level", "1", "--logger", "net.http", "--color=always"},
+       [](const host_string& s) { return !s.quorrel || (s.level == 1 && s.logger == "net.http"); }},
+  };
+  int exit_code = 10;
+  for (const auto& c : cases) {
+    std::string named;
+    for (const auto& o : c.options) named += o + " ";
+    SCOPED_TRACE(named);
+    arguments all = c.options;
+    for (const char* a : {"--output", "view.txt", "--", "view_host.exe"}) all.push_back(a);
+    all.push_back(std::to_string(++exit_code));
+    all.push_back("2");
+    viewer_result result = run_wine(box, "quorrel-view.exe", all);
+
+    EXPECT_EQ(result.exit_code, exit_code);
+    unsigned long pid = host_pid(result.standard_output);
+    EXPECT_EQ(result.standard_output,
+              "host pid " + std::to_string(pid) + "\r\nhost output 1\r\nhost output 2\r\n");
+    std::vector<host_string> expected;
+    for (const host_string& s : host_strings(2))
+      if (c.kept(s)) expected.push_back(s);
+    std::string shown = read_file(box / "view.txt");
+    // A coloured line is wrapped in its level's escape sequence.
+    if (named.find("--color=always") != std::string::npos)
+      shown = std::regex_replace(shown, std::regex("\x1b\\[[0-9;]*m"), "");
+    expect_lines(split_lines(shown, "\r\n"), expected);
+  }
+}
+
+TEST(view_debuggee, lines_share_standard_output_with_the_program_by_default) {
+  sandbox box;
+  box.install({"quorrel-view.exe", "view_host.exe"});
+  viewer_result result = run_wine(box, "quorrel-view.exe", {"--", "view_host.exe", "0", "1"});
+  EXPECT_EQ(result.exit_code, 0);
+  // The host writes its first line at once and the rest at its end.
+  std::vector<std::string> lines = split_lines(result.standard_output, "\r\n");
+  std::vector<host_string> sent = host_strings(1);
+  ASSERT_EQ(lines.size(), sent.size() + 2);
+  EXPECT_EQ(lines[0], "host pid " + std::to_string(host_pid(result.standard_output)));
+  EXPECT_EQ(lines.back(), "host output 1");
+  expect_lines(std::vector<std::string>(lines.begin() + 1, lines.end() - 1), sent);
+}
+
+TEST(view_debuggee, json_objects_with_the_process_id) {
+  sandbox box;
+  box.install({"quorrel-view.exe", "view_host.exe"});
+  viewer_result result = run_wine(box, "quorrel-view.exe",
+                                  {"--json", "--level", "fatal", "--logger", "network", "--output",
+                                   "view.json", "--", "view_host.exe", "0", "1"});
+  EXPECT_EQ(result.exit_code, 0);
+  std::string pid = std::to_string(host_pid(result.standard_output));
+  std::vector<std::string> lines = split_lines(read_file(box / "view.json"), "\n");
+  ASSERT_EQ(lines.size(), 3u);
+  const std::regex stamp("\"time\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\"");
+  const std::regex arrival(
+      "\"time\":\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}\"");
+  EXPECT_EQ(std::regex_replace(lines[0], stamp, "T"),
+            "{T,\"level\":1,\"level_name\":\"FATAL\",\"logger\":\"network\",\"message\":\"round 1 "
+            "level 1\",\"pid\":" + pid + "}");
+  EXPECT_EQ(std::regex_replace(lines[1], arrival, "T"),
+            "{T,\"pid\":" + pid + ",\"raw\":\"plain narrow 1\"}");
+  EXPECT_EQ(std::regex_replace(lines[2], arrival, "T"),
+            "{T,\"pid\":" + pid + ",\"raw\":\"plain wide 1\"}");
+}
+
+TEST(view_debuggee, children_followed_only_when_asked) {
+  sandbox box;
+  box.install({"quorrel-view.exe", "view_host.exe"});
+  const std::regex prefixed("^\\[([0-9]+)\\] (.*)$");
+  for (bool children : {false, true}) {
+    SCOPED_TRACE(children ? "--children" : "this process only");
+    arguments all = {"--output", "view.txt", "--", "view_host.exe", "5", "1", "spawn"};
+    if (children) all.insert(all.begin(), "--children");
+    viewer_result result = run_wine(box, "quorrel-view.exe", all);
+    EXPECT_EQ(result.exit_code, 5);  // the program's, not its child's
+    std::vector<std::string> lines = split_lines(read_file(box / "view.txt"), "\r\n");
+    std::vector<host_string> sent = host_strings(1);
+    if (!children) {
+      expect_lines(lines, sent);
+      continue;
+    }
+    // The child ends before its parent writes: its lines come first.
+    std::string parent = std::to_string(host_pid(result.standard_output));
+    ASSERT_EQ(lines.size(), 2 * sent.size());
+    std::string child;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::smatch match;
+      ASSERT_TRUE(std::regex_match(lines[i], match, prefixed)) << lines[i];
+      if (i == 0) child = match[1];
+      EXPECT_EQ(match[1], i < sent.size() ? child : parent) << lines[i];
+      EXPECT_TRUE(shows(match[2], sent[i % sent.size()])) << lines[i];
+    }
+    EXPECT_NE(child, parent);
+  }
+}
+
+TEST(view_debuggee, errors_have_their_own_exit_codes) {
+  sandbox box;
+  box.install({"quorrel-view.exe", "view_host.exe"});
+  const struct {
+    arguments all;
+    int exit_code;
+    const char* says;
+  } cases[] = {
+      {{"--", "missing.exe"}, 127, "quorrel-view: cannot start missing.exe"},
+      {{"--level", "9", "--", "view_host.exe"}, 2, "quorrel-view: --level: '9' is not"},
+      {{"--output", "no/such/dir/view.txt", "--", "view_host.exe"}, 2, "quorrel-view: cannot create"},
+      {{"view_host.exe"}, 2, "quorrel-view: 'view_host.exe' is not an option: put -- before"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    viewer_result result = run_wine(box, "quorrel-view.exe", c.all);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.standard_error.rfind(c.says, 0), 0u) << result.standard_error;
+    EXPECT_EQ(split_lines(result.standard_error, "\r\n").size(), 1u) << result.standard_error;
+    EXPECT_EQ(result.standard_output, "");  // the host did not run
+  }
+}
+
+// The lines of one process in a monitor's output, without their "[pid] ".
+std::vector<std::string> lines_of(const std::string& shown, const std::string& pid) {
+  std::vector<std::string> lines;
+  for (const std::string& line : split_lines(shown, "\r\n"))
+    if (line.rfind("[" + pid + "] ", 0) == 0) lines.push_back(line.substr(pid.size() + 3));
+  return lines;
+}
+
+TEST(view_listen, strings_of_programs_without_a_debugger_with_their_process_id) {
+  sandbox box;
+  box.install({"quorrel-view.exe", "view_host.exe"});
+  {
+    wine_process monitor(box, "monitor", "quorrel-view.exe",
+                         {"--listen", "--for", "6", "--output", "listen.txt"});
+    ASSERT_TRUE(wait_for_error_text(monitor, "listening")) << monitor.standard_error();
+
+    viewer_result second = run_wine(box, "quorrel-view.exe", {"--listen", "--for", "1"});
+    EXPECT_EQ(second.exit_code, 1);
+    EXPECT_NE(second.standard_error.find("another monitor"), std::string::npos)
+        << second.standard_error;
+    EXPECT_EQ(split_lines(second.standard_error, "\r\n").size(), 1u) << second.standard_error;
+
+    viewer_result host = run_wine(box, "view_host.exe", {"0", "1"});
+    EXPECT_EQ(host.exit_code, 0);
+    viewer_result ended = monitor.wait();  // by --for, well before the run's time limit
+    EXPECT_EQ(ended.exit_code, 0) << ended.standard_error;
+    expect_lines(lines_of(read_file(box / "listen.txt"), std::to_string(host_pid(host.standard_output))),
+                 host_strings(1));
+  }
+  {
+    // The channel is free again; --count ends the monitor.
+    wine_process monitor(box, "counted", "quorrel-view.exe",
+                         {"--listen", "--count", "3", "--level", "error", "--only-quorrel",
+                          "--output", "counted.txt"});
+    ASSERT_TRUE(wait_for_error_text(monitor, "listening")) << monitor.standard_error();
+    viewer_result host = run_wine(box, "view_host.exe", {"0", "1"});
+    viewer_result ended = monitor.wait();
+    EXPECT_EQ(ended.exit_code, 0) << ended.standard_error;
+    std::vector<host_string> sent = host_strings(1);
+    expect_lines(lines_of(read_file(box / "counted.txt"), std::to_string(host_pid(host.standard_output))),
+                 {sent[0], sent[1], sent[6]});
+  }
+}
+
+}  // namespace
