@@ -16,7 +16,7 @@ using wine_test::read_file;
 using wine_test::sandbox;
 
 const std::vector<std::string> expected_files = {
-    "bin/quorrel.dll",
+    "bin/quorrel-view.exe", "bin/quorrel.dll",
     "include/quorrel.h",
     "lib/cmake/quorrel/quorrelConfig.cmake",
     "lib/cmake/quorrel/quorrelConfigVersion.cmake",
