@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../hosts/stress_lines.h"
+#include "output_lines.h"
 #include "wine_run.h"
 
 namespace wine_test {
@@ -27,11 +28,6 @@ struct output_reading {
   std::vector<std::string> wrong; // lines that are not exactly a writer's line
 };
 
-inline const char* stress_level_name(int level) {
-  static const char* const names[] = {"UNKNOWN", "FATAL", "ERROR", "WARN", "INFO", "DEBUG"};
-  return names[level >= 1 && level <= 5 ? level : 0];
-}
-
 // Each line (without its line end) must be the line that stress_lines.h gives
 // for the writer and number that its message names, under any time stamp.
 inline output_reading read_writer_lines(const std::vector<std::string>& lines) {
@@ -47,7 +43,7 @@ inline output_reading read_writer_lines(const std::vector<std::string>& lines) {
       char message[STRESS_MESSAGE_MAX];
       stress_logger_name(writer, line, name);
       stress_message(writer, line, message);
-      named = is_line(text, stress_level_name(stress_level(writer, line)), name, message);
+      named = is_line(text, level_name(stress_level(writer, line)), name, message);
     }
     if (named)
       reading.order.push_back({writer, line});

@@ -1,0 +1,116 @@
+// Wine tests of quorrel.dll with inputs at the edges of what it takes:
+// directive bytes inside a value, thresholds and levels at the ends of the
+// signed range, names of 1 MiB and log directories of 32,767 units. Each gets
+// its defined result; the host survives and the other outputs go on.
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../hosts/hostile_cases.h"
+#include "output_lines.h"
+#include "scenario_run.h"
+#include "wine_run.h"
+
+namespace {
+
+using namespace wine_test;
+
+// The three outputs' lines after a run whose log file is the one in log/.
+struct outputs {
+  std::vector<std::string> debugger, console, file;
+};
+
+outputs lines_of(const sandbox& box, const run_result& result) {
+  fs::path log = only_file(box / "log");
+  return {debugger_lines(result.debugger_strings), standard_output_lines(result.standard_output),
+          log.empty() ? std::vector<std::string>() : file_lines(log)};
+}
+
+void expect_lines(const std::vector<std::string>& lines, const std::vector<std::string>& expected,
+                  const std::vector<std::string>& levels, const std::string& name) {
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_TRUE(is_line(lines[i], levels[i], name, expected[i])) << lines[i];
+}
+
+TEST(hostile_input, directive_bytes_in_a_value_come_out_verbatim_on_every_output) {
+  sandbox box;
+  box.install({"hostile_host.exe"});
+  run_result result = run_scenario(box, "hostile_host.exe", "format-bytes");
+  outputs got = lines_of(box, result);
+
+  std::vector<std::string> expected(std::begin(hostile_format_bytes), std::end(hostile_format_bytes));
+  std::vector<std::string> levels(expected.size(), "WARN");
+  for (const auto* lines : {&got.debugger, &got.console, &got.file})
+    expect_lines(*lines, expected, levels, "hostile");
+}
+
+TEST(hostile_input, thresholds_and_levels_at_the_ends_of_the_signed_range) {
+  sandbox box;
+  box.install({"hostile_host.exe"});
+  run_result result = run_scenario(box, "hostile_host.exe", "thresholds");
+  outputs got = lines_of(box, result);
+
+  struct output {
+    const char* name;
+    const std::vector<std::string>& lines;
+    int threshold_case::*admits;
+  };
+  const output each[] = {
+      {"debugger channel", got.debugger, &threshold_case::on_debugger},
+      {"standard output", got.console, &threshold_case::on_console},
+      {"log file", got.file, &threshold_case::on_file},
+  };
+  for (const output& out : each) {
+    SCOPED_TRACE(out.name);
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < std::size(hostile_thresholds); ++i) {
+      const threshold_case& c = hostile_thresholds[i];
+      if (c.*out.admits) {
+        std::string message = "case " + std::to_string(i);
+        expected.push_back(message);
+        std::size_t at = expected.size() - 1;
+        ASSERT_LT(at, out.lines.size()) << "missing " << message;
+        std::string name = "limits.c" + std::to_string(i);
+        EXPECT_TRUE(is_line(out.lines[at], level_name(c.level), name, message)) << out.lines[at];
+      }
+    }
+    EXPECT_EQ(out.lines.size(), expected.size());
+  }
+}
+
+TEST(hostile_input, a_name_of_1_mib_gets_a_logger_whose_lines_cannot_be_composed) {
+  sandbox box;
+  box.install({"hostile_host.exe"});
+  run_result result = run_scenario(box, "hostile_host.exe", "long-name");
+  outputs got = lines_of(box, result);
+
+  // Only the root logger's line after them, on the outputs its thresholds admit.
+  std::vector<std::string> after = {"after long names"};
+  expect_lines(got.debugger, after, {"INFO"}, "*");
+  expect_lines(got.file, after, {"INFO"}, "*");
+  EXPECT_TRUE(got.console.empty());
+}
+
+TEST(hostile_input, a_directory_of_32767_units_is_taken_then_reported_once) {
+  for (const char* shape : hostile_dir_shapes) {
+    SCOPED_TRACE(shape);
+    sandbox box;
+    box.install({"hostile_host.exe"});
+    run_result result = run_scenario(box, "hostile_host.exe", std::string("long-dir-") + shape);
+
+    const std::vector<std::string>& strings = result.debugger_strings;
+    ASSERT_EQ(strings.size(), 3u);
+    EXPECT_TRUE(is_line(debugger_lines(strings)[0], "INFO", "*", "line 1")) << strings[0];
+    EXPECT_EQ(strings[1], "quorrel : Can't create new file!\n");
+    EXPECT_TRUE(is_line(debugger_lines(strings)[2], "INFO", "*", "line 2")) << strings[2];
+    std::vector<std::string> printed = standard_output_lines(result.standard_output);
+    EXPECT_EQ(printed, (std::vector<std::string>{debugger_lines(strings)[0], debugger_lines(strings)[2]}));
+    for (const auto& entry : fs::directory_iterator(box.dir()))
+      EXPECT_FALSE(entry.is_directory()) << entry.path() << " was created";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+/* hostile_host.c: hands quorrel.dll inputs at the edges of what it takes, in
+ * the scenario that argv[1] names (the inputs are in hostile_cases.h):
+ *
+ *   format-bytes   through "hostile" (thresholds 5, 5, 5) each text of
+ *                  hostile_format_bytes as the value of a "%s", at WARN
+ *   thresholds     per case i of hostile_thresholds, a logger "limits.cI" with
+ *                  those thresholds (read back, and inherited by a child), and
+ *                  the line "case I" at the case's level
+ *   long-name      a name of 1 MiB without a dot, and one below "hostile":
+ *                  each gets a logger, the same one again, but its lines cannot
+ *                  fit (result 0, no log folder); then "after long names"
+ *                  through the root logger at INFO
+ *   long-dir-...   one shape of a 32,767-unit log directory (see
+ *                  hostile_dir_shapes): taken, then "line 1" and "line 2"
+ *                  through the root logger with console threshold 5; a later
+ *                  directory is refused and nothing was created
+ */
+#include <windows.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "hostile_cases.h"
+#include "host_scenarios.h"
+#include "quorrel.h"
+
+#define COUNT(array) (sizeof array / sizeof array[0])
+
+static void set_all(logger* target, int debugger, int console, int file) {
+  zov_set_logger_level(target, ZOV_OUTPUT_DEBUGGER, debugger);
+  zov_set_logger_level(target, ZOV_OUTPUT_CONSOLE, console);
+  zov_set_logger_level(target, ZOV_OUTPUT_FILE, file);
+}
+
+static int has_levels(logger* target, int debugger, int console, int file) {
+  int read[3] = {~debugger, ~console, ~file};
+  zov_get_logger_level(target, ZOV_OUTPUT_DEBUGGER, &read[0]);
+  zov_get_logger_level(target, ZOV_OUTPUT_CONSOLE, &read[1]);
+  zov_get_logger_level(target, ZOV_OUTPUT_FILE, &read[2]);
+  return read[0] == debugger && read[1] == console && read[2] == file;
+}
+
+static int exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+static void format_bytes(void) {
+  logger* target = zov_get_logger("hostile");
+  size_t i;
+  set_all(target, ZOV_DEBUG, ZOV_DEBUG, ZOV_DEBUG);
+  for (i = 0; i < COUNT(hostile_format_bytes); ++i)
+    CHECK(zov_write_log(target, ZOV_WARN, "%s", hostile_format_bytes[i]) == 1);
+}
+
+static void thresholds(void) {
+  size_t i;
+  for (i = 0; i < COUNT(hostile_thresholds); ++i) {
+    const struct threshold_case* c = &hostile_thresholds[i];
+    char name[32];
+    logger* target;
+    int admitted = c->on_debugger || c->on_console || c->on_file;
+    snprintf(name, sizeof name, "limits.c%u", (unsigned)i);
+    target = zov_get_logger(name);
+    set_all(target, c->debugger, c->console, c->file);
+    CHECK(has_levels(target, c->debugger, c->console, c->file));
+    strcat(name, ".child");
+    CHECK(has_levels(zov_get_logger(name), c->debugger, c->console, c->file));
+    CHECK(zov_write_log(target, c->level, "case %u", (unsigned)i) == admitted);
+  }
+}
+
+static void long_names(void) {
+  const size_t size = (size_t)1 << 20;
+  char* name = malloc(size + 1);
+  logger* parent = zov_get_logger("hostile");
+  logger* lone;
+  logger* child;
+  CHECK(name != NULL);
+  if (name == NULL) return;
+  memset(name, 'n', size);
+  name[size] = '\0';
+  set_all(parent, ZOV_DEBUG, ZOV_DEBUG, ZOV_DEBUG);
+
+  /* No dot: a child of the root logger, with its thresholds 5, 0, 4. */
+  lone = zov_get_logger(name);
+  CHECK(lone != NULL && lone != zov_get_logger(NULL));
+  CHECK(zov_get_logger(name) == lone);
+  CHECK(has_levels(lone, 5, 0, 4));
+  CHECK(zov_write_log(lone, ZOV_FATAL, "%s", "never a line") == 0);
+
+  memcpy(name, "hostile.", 8);
+  child = zov_get_logger(name);
+  CHECK(child != NULL && child != lone && child != parent);
+  CHECK(zov_get_logger(name) == child);
+  CHECK(has_levels(child, ZOV_DEBUG, ZOV_DEBUG, ZOV_DEBUG));
+  CHECK(zov_write_log(child, ZOV_FATAL, "never a line either") == 0);
+  free(name);
+
+  /* The lines that could not be composed did not open the log file. */
+  CHECK(!exists("log"));
+  CHECK(zov_write_log(zov_get_logger(NULL), ZOV_INFO, "after long names") == 1);
+}
+
+/* Fills dir with HOSTILE_DIR_UNITS units of the given shape, below the
+ * current folder. */
+static void make_long_dir(const char* shape, wchar_t* dir) {
+  size_t i;
+  if (strcmp(shape, "one-component") == 0) {
+    wcscpy(dir, L".\\");
+    for (i = 2; i < HOSTILE_DIR_UNITS; ++i) dir[i] = L'd';
+  } else {
+    /* ".\missing\" then components of 99 letters, each ended by a backslash. */
+    wcscpy(dir, L".\\missing\\");
+    for (i = wcslen(dir); i < HOSTILE_DIR_UNITS; ++i) dir[i] = i % 100 == 0 ? L'\\' : L'c';
+    dir[HOSTILE_DIR_UNITS - 1] = strcmp(shape, "trailing-backslash") == 0 ? L'\\' : L'c';
+  }
+  dir[HOSTILE_DIR_UNITS] = L'\0';
+}
+
+static void long_dir(const char* shape) {
+  static wchar_t dir[HOSTILE_DIR_UNITS + 1];
+  logger* root = zov_get_logger(NULL);
+  make_long_dir(shape, dir);
+  CHECK(wcslen(dir) == HOSTILE_DIR_UNITS);
+  CHECK(zov_set_log_dir(dir) == 1);
+  zov_set_logger_level(root, ZOV_OUTPUT_CONSOLE, ZOV_DEBUG);
+  CHECK(zov_write_log(root, ZOV_INFO, "line 1") == 1);
+  CHECK(zov_write_log(root, ZOV_INFO, "line 2") == 1);
+  CHECK(zov_set_log_dir(L"elsewhere") == 0);
+  CHECK(!exists("log") && !exists("missing") && !exists("elsewhere"));
+}
+
+static void long_dir_one_component(void) { long_dir(hostile_dir_shapes[0]); }
+static void long_dir_components(void) { long_dir(hostile_dir_shapes[1]); }
+static void long_dir_trailing_backslash(void) { long_dir(hostile_dir_shapes[2]); }
+
+static const struct scenario scenarios[] = {
+    {"format-bytes", format_bytes},
+    {"thresholds", thresholds},
+    {"long-name", long_names},
+    {"long-dir-one-component", long_dir_one_component},
+    {"long-dir-components", long_dir_components},
+    {"long-dir-trailing-backslash", long_dir_trailing_backslash},
+};
+
+int main(int argc, char** argv) { return RUN_SCENARIOS(scenarios); }
