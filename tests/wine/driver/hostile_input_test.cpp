@@ -47,6 +47,61 @@ TEST(hostile_input, directive_bytes_in_a_value_come_out_verbatim_on_every_output
     expect_lines(*lines, expected, levels, "hostile");
 }
 
+// Compares two outputs' lines and shows only the first difference, cut short.
+testing::AssertionResult same_lines(const std::vector<std::string>& a,
+                                    const std::vector<std::string>& b) {
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] != b[i])
+      return testing::AssertionFailure() << "line " << i << " differs:\n"
+                                         << testing::PrintToString(a[i].substr(0, 80)) << "\n"
+                                         << testing::PrintToString(b[i].substr(0, 80));
+  if (a.size() != b.size())
+    return testing::AssertionFailure() << a.size() << " lines against " << b.size();
+  return testing::AssertionSuccess();
+}
+
+// The message of a "hostile" WARN line, or "" when text is not such a line.
+std::string hostile_message(const std::string& text) {
+  const std::string tag = " WARN [hostile] -- ";
+  return text.size() > 17 + tag.size() && text.compare(17, tag.size(), tag) == 0
+             ? text.substr(17 + tag.size())
+             : std::string();
+}
+
+TEST(hostile_input, widths_near_int_max_give_no_line_or_only_the_conversions_bytes) {
+  sandbox box;
+  box.install({"hostile_host.exe"});
+  run_result result = run_scenario(box, "hostile_host.exe", "huge-widths");
+  outputs got = lines_of(box, result);
+
+  // Read on the log file, which takes every byte; the two text outputs must
+  // show the same lines.
+  EXPECT_TRUE(same_lines(got.debugger, got.file)) << "debugger channel and log file";
+  EXPECT_TRUE(same_lines(got.console, got.file)) << "standard output and log file";
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < std::size(hostile_widths); ++i) {
+    const width_case& c = hostile_widths[i];
+    SCOPED_TRACE(c.format);
+    ASSERT_LT(at, got.file.size());
+    std::string message = hostile_message(got.file[at]);
+    if (message.rfind("case ", 0) != 0) {
+      // A line of the conversion: at most 8191 bytes, all of them its own.
+      EXPECT_FALSE(message.empty()) << got.file[at].substr(0, 80);
+      EXPECT_LE(message.size(), 8191u);
+      EXPECT_EQ(message.find_first_not_of(c.bytes), std::string::npos)
+          << "a byte the conversion cannot make, at " << message.find_first_not_of(c.bytes);
+      ++at;
+      ASSERT_LT(at, got.file.size());
+      message = hostile_message(got.file[at]);
+      EXPECT_EQ(message.substr(0, 80), "case " + std::to_string(i) + " returned 1");
+    } else {
+      EXPECT_EQ(message.substr(0, 80), "case " + std::to_string(i) + " returned 0");
+    }
+    ++at;
+  }
+  EXPECT_EQ(at, got.file.size());
+}
+
 TEST(hostile_input, thresholds_and_levels_at_the_ends_of_the_signed_range) {
   sandbox box;
   box.install({"hostile_host.exe"});

@@ -16,6 +16,20 @@ static const char* const hostile_format_bytes[] = {
     "%c%p%e%a%G\\%",
 };
 
+/* Conversions with a field width or precision near INT_MAX, whose text would
+ * be about 2 GiB: given the value 1 (%d) or "x" (%s), a line, if the call
+ * makes one, holds only bytes that the conversion makes. */
+struct width_case {
+  const char* format;
+  int string_value;
+  const char* bytes;
+};
+
+static const struct width_case hostile_widths[] = {
+    {"%2147483647d", 0, " 1"}, {"%-2147483647d", 0, "1 "},  {"%.2147483647d", 0, "01"},
+    {"%2147483646s", 1, " x"}, {"%.2147483647s", 1, "x"},
+};
+
 /* Thresholds at the ends of the signed range: which outputs take a line at
  * the level. A line that none takes returns 0. */
 struct threshold_case {

@@ -3,6 +3,8 @@
  *
  *   format-bytes   through "hostile" (thresholds 5, 5, 5) each text of
  *                  hostile_format_bytes as the value of a "%s", at WARN
+ *   huge-widths    through "hostile" each conversion of hostile_widths, then
+ *                  the line "case I returned R" with the call's result
  *   thresholds     per case i of hostile_thresholds, a logger "limits.cI" with
  *                  those thresholds (read back, and inherited by a child), and
  *                  the line "case I" at the case's level
@@ -48,6 +50,20 @@ static void format_bytes(void) {
   set_all(target, ZOV_DEBUG, ZOV_DEBUG, ZOV_DEBUG);
   for (i = 0; i < COUNT(hostile_format_bytes); ++i)
     CHECK(zov_write_log(target, ZOV_WARN, "%s", hostile_format_bytes[i]) == 1);
+}
+
+/* After each case, through the same logger, "case I returned R". */
+static void huge_widths(void) {
+  logger* target = zov_get_logger("hostile");
+  size_t i;
+  set_all(target, ZOV_DEBUG, ZOV_DEBUG, ZOV_DEBUG);
+  for (i = 0; i < COUNT(hostile_widths); ++i) {
+    const struct width_case* c = &hostile_widths[i];
+    int result = c->string_value ? zov_write_log(target, ZOV_WARN, c->format, "x")
+                                 : zov_write_log(target, ZOV_WARN, c->format, 1);
+    CHECK(result == 0 || result == 1);
+    CHECK(zov_write_log(target, ZOV_WARN, "case %u returned %d", (unsigned)i, result) == 1);
+  }
 }
 
 static void thresholds(void) {
@@ -135,6 +151,7 @@ static void long_dir_trailing_backslash(void) { long_dir(hostile_dir_shapes[2]);
 static const struct scenario scenarios[] = {
     {"format-bytes", format_bytes},
     {"thresholds", thresholds},
+    {"huge-widths", huge_widths},
     {"long-name", long_names},
     {"long-dir-one-component", long_dir_one_component},
     {"long-dir-components", long_dir_components},
