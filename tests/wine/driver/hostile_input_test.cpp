@@ -149,6 +149,37 @@ TEST(hostile_input, a_name_of_1_mib_gets_a_logger_whose_lines_cannot_be_composed
   EXPECT_TRUE(got.console.empty());
 }
 
+TEST(hostile_input, a_line_written_from_inside_the_librarys_own_line_mixes_with_nothing) {
+  sandbox box;
+  box.install({"hostile_host.exe"});
+  run_options options;
+  options.under_debugger = false;  // only then does the host's handler run
+  run_result result = run_scenario(box, "hostile_host.exe", "reentrant-handler", options);
+  outputs got = lines_of(box, result);
+
+  for (const auto* lines : {&got.console, &got.file}) {
+    SCOPED_TRACE(lines == &got.file ? "log file" : "standard output");
+    ASSERT_FALSE(lines->empty());
+    // The last line tells whether the handler's own call wrote a line.
+    int handler_result = lines->back() == "" ? -1 : lines->back().back() - '0';
+    ASSERT_TRUE(is_line(lines->back(), "INFO", "hostile",
+                        "handler returned " + std::to_string(handler_result)))
+        << lines->back();
+    int outer = 0, inner = 0;
+    for (std::size_t i = 0; i + 1 < lines->size(); ++i) {
+      const std::string& line = (*lines)[i];
+      if (is_line(line, "INFO", "hostile", "the outer line"))
+        ++outer;
+      else if (is_line(line, "INFO", "hostile", "from the handler"))
+        ++inner;
+      else
+        ADD_FAILURE() << "a line that no call wrote: " << testing::PrintToString(line);
+    }
+    EXPECT_EQ(outer, 1);
+    EXPECT_EQ(inner, handler_result);
+  }
+}
+
 TEST(hostile_input, a_directory_of_32767_units_is_taken_then_reported_once) {
   for (const char* shape : hostile_dir_shapes) {
     SCOPED_TRACE(shape);

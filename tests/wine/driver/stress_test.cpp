@@ -43,7 +43,7 @@ TEST(stress, every_returned_line_is_whole_once_and_in_one_order_on_every_output)
   box.install({"stress_host.exe"});
   run_options options;
   options.standard_output = output_to::pipe;
-  options.timeout_seconds = 240;
+  options.timeout_seconds = 120;
   run_result result = run_scenario(box, "stress_host.exe", "stress", options);
   ASSERT_FALSE(result.timed_out) << "the stress run hung";
 

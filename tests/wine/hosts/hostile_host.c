@@ -12,6 +12,10 @@
  *                  each gets a logger, the same one again, but its lines cannot
  *                  fit (result 0, no log folder); then "after long names"
  *                  through the root logger at INFO
+ *   reentrant-handler  (run without a debugger) a vectored exception handler
+ *                  that writes "from the handler" through "hostile" while the
+ *                  library sends "the outer line" to the debugger channel;
+ *                  then "handler returned R" with that call's result
  *   long-dir-...   one shape of a 32,767-unit log directory (see
  *                  hostile_dir_shapes): taken, then "line 1" and "line 2"
  *                  through the root logger with console threshold 5; a later
@@ -115,6 +119,31 @@ static void long_names(void) {
   CHECK(zov_write_log(zov_get_logger(NULL), ZOV_INFO, "after long names") == 1);
 }
 
+/* Without a debugger, OutputDebugStringA raises DBG_PRINTEXCEPTION_C in the
+ * caller's thread: a host's vectored handler runs inside the library's line.
+ * This one writes a line of its own from there, the first time only. */
+static volatile LONG handler_calls;
+static volatile int handler_result = -1;
+
+static LONG CALLBACK write_from_handler(EXCEPTION_POINTERS* info) {
+  if (info->ExceptionRecord->ExceptionCode == DBG_PRINTEXCEPTION_C &&
+      InterlockedIncrement(&handler_calls) == 1)
+    handler_result = zov_write_log(zov_get_logger("hostile"), ZOV_INFO, "from the handler");
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+static void reentrant_handler(void) {
+  logger* target = zov_get_logger("hostile");
+  void* handler = AddVectoredExceptionHandler(/*first=*/1, write_from_handler);
+  CHECK(handler != NULL);
+  set_all(target, ZOV_DEBUG, ZOV_DEBUG, ZOV_DEBUG);
+  CHECK(zov_write_log(target, ZOV_INFO, "the outer line") == 1);
+  CHECK(handler_calls > 0);
+  CHECK(handler_result == 0 || handler_result == 1);
+  CHECK(zov_write_log(target, ZOV_INFO, "handler returned %d", handler_result) == 1);
+  RemoveVectoredExceptionHandler(handler);
+}
+
 /* Fills dir with HOSTILE_DIR_UNITS units of the given shape, below the
  * current folder. */
 static void make_long_dir(const char* shape, wchar_t* dir) {
@@ -153,6 +182,7 @@ static const struct scenario scenarios[] = {
     {"thresholds", thresholds},
     {"huge-widths", huge_widths},
     {"long-name", long_names},
+    {"reentrant-handler", reentrant_handler},
     {"long-dir-one-component", long_dir_one_component},
     {"long-dir-components", long_dir_components},
     {"long-dir-trailing-backslash", long_dir_trailing_backslash},
