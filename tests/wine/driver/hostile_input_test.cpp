@@ -180,6 +180,26 @@ TEST(hostile_input, a_line_written_from_inside_the_librarys_own_line_mixes_with_
   }
 }
 
+TEST(hostile_input, a_line_from_another_dlls_dllmain_meets_the_first_file_line_without_a_hang) {
+  sandbox box;
+  box.install({"hostile_host.exe", "dllmain_writer.dll"});
+  run_options options;
+  options.arguments = {"dllmain-writer"};
+  options.under_debugger = false;  // only then does the host's handler run
+  options.timeout_seconds = 30;
+  run_result result = run(box, "hostile_host.exe", options);
+  ASSERT_FALSE(result.timed_out) << "the loader lock and the library's lock held each other up";
+  ASSERT_EQ(result.exit_code, 0) << read_file(box / "wine-stderr.txt");
+
+  outputs got = lines_of(box, result);
+  for (const auto* lines : {&got.console, &got.file}) {
+    SCOPED_TRACE(lines == &got.file ? "log file" : "standard output");
+    ASSERT_EQ(lines->size(), 2u);
+    EXPECT_TRUE(is_line((*lines)[0], "INFO", "*", "first line")) << (*lines)[0];
+    EXPECT_TRUE(is_line((*lines)[1], "INFO", "*", "from DllMain")) << (*lines)[1];
+  }
+}
+
 TEST(hostile_input, a_directory_of_32767_units_is_taken_then_reported_once) {
   for (const char* shape : hostile_dir_shapes) {
     SCOPED_TRACE(shape);

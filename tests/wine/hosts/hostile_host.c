@@ -16,6 +16,10 @@
  *                  that writes "from the handler" through "hostile" while the
  *                  library sends "the outer line" to the debugger channel;
  *                  then "handler returned R" with that call's result
+ *   dllmain-writer (run without a debugger) "first line" through the root
+ *                  logger, held inside the library until another thread's
+ *                  LoadLibrary of dllmain_writer.dll runs its DllMain, which
+ *                  writes "from DllMain"; console threshold 5
  *   long-dir-...   one shape of a 32,767-unit log directory (see
  *                  hostile_dir_shapes): taken, then "line 1" and "line 2"
  *                  through the root logger with console threshold 5; a later
@@ -144,6 +148,52 @@ static void reentrant_handler(void) {
   RemoveVectoredExceptionHandler(handler);
 }
 
+/* While a thread holds the library's lock for the first line of the log file,
+ * another loads dllmain_writer.dll, whose DllMain writes a line with the
+ * loader lock held. The first thread is held inside its line (by its own
+ * handler of the debugger-channel exception) until the DllMain has begun, so
+ * both locks are held at once, each by one thread, every time. */
+static HANDLE in_dllmain;
+static HANDLE first_line_held;
+
+static LONG CALLBACK hold_first_line(EXCEPTION_POINTERS* info) {
+  static volatile LONG calls;
+  if (info->ExceptionRecord->ExceptionCode == DBG_PRINTEXCEPTION_C &&
+      InterlockedIncrement(&calls) == 1) {
+    SetEvent(first_line_held);
+    WaitForSingleObject(in_dllmain, 10000);
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+static DWORD WINAPI write_first_line(void* unused) {
+  (void)unused;
+  return (DWORD)zov_write_log(zov_get_logger(NULL), ZOV_INFO, "first line");
+}
+
+static void dllmain_writer(void) {
+  char name[64];
+  HANDLE writer;
+  HMODULE library;
+  DWORD result = 0;
+  void* handler = AddVectoredExceptionHandler(/*first=*/1, hold_first_line);
+  snprintf(name, sizeof name, "dllmain-writer-%lu", GetCurrentProcessId());
+  in_dllmain = CreateEventA(NULL, /*manual_reset=*/TRUE, /*initial=*/FALSE, name);
+  first_line_held = CreateEventA(NULL, /*manual_reset=*/TRUE, /*initial=*/FALSE, NULL);
+  CHECK(handler != NULL && in_dllmain != NULL && first_line_held != NULL);
+  zov_set_logger_level(zov_get_logger(NULL), ZOV_OUTPUT_CONSOLE, ZOV_DEBUG);
+
+  writer = CreateThread(NULL, 0, write_first_line, NULL, 0, NULL);
+  CHECK(writer != NULL);
+  CHECK(WaitForSingleObject(first_line_held, 10000) == WAIT_OBJECT_0);
+  library = LoadLibraryA("dllmain_writer.dll");
+  CHECK(library != NULL);
+  CHECK(WaitForSingleObject(writer, INFINITE) == WAIT_OBJECT_0);
+  CHECK(GetExitCodeThread(writer, &result) && result == 1);
+  if (library != NULL) FreeLibrary(library);
+  RemoveVectoredExceptionHandler(handler);
+}
+
 /* Fills dir with HOSTILE_DIR_UNITS units of the given shape, below the
  * current folder. */
 static void make_long_dir(const char* shape, wchar_t* dir) {
@@ -183,6 +233,7 @@ static const struct scenario scenarios[] = {
     {"huge-widths", huge_widths},
     {"long-name", long_names},
     {"reentrant-handler", reentrant_handler},
+    {"dllmain-writer", dllmain_writer},
     {"long-dir-one-component", long_dir_one_component},
     {"long-dir-components", long_dir_components},
     {"long-dir-trailing-backslash", long_dir_trailing_backslash},
