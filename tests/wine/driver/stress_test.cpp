@@ -1,7 +1,8 @@
 // Wine test of quorrel.dll under load: sixteen threads write through loggers
 // they ask for as they go while others make new deep names and change
 // thresholds; the debugger channel, a redirected standard output and the log
-// file must each hold every admitted line whole, once, in one common order.
+// file must each hold every admitted line whole, once, in one common order,
+// with their time stamps in that order.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -70,6 +71,7 @@ TEST(stress, every_returned_line_is_whole_once_and_in_one_order_on_every_output)
     output_reading reading = read_writer_lines(each.lines);
     EXPECT_TRUE(reading.wrong.empty()) << reading.wrong.size() << " wrong lines, the first:\n"
                                        << reading.wrong.front();
+    EXPECT_EQ(reading.stamps_back, "");
     std::vector<int> counts;
     EXPECT_TRUE(each_writer_in_order(reading.order, counts));
     EXPECT_EQ(counts, expected);

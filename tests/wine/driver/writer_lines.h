@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,13 +27,20 @@ struct written {
 struct output_reading {
   std::vector<written> order;     // the writers' lines in the order of the output
   std::vector<std::string> wrong; // lines that are not exactly a writer's line
+  std::string stamps_back;        // "earlier <- later" where a stamp went back in time
 };
 
 // Each line (without its line end) must be the line that stress_lines.h gives
 // for the writer and number that its message names, under any time stamp.
 inline output_reading read_writer_lines(const std::vector<std::string>& lines) {
   output_reading reading;
+  std::string last_stamp;
   for (const std::string& text : lines) {
+    // "YYYYMMDD hh:mm:ss" sorts as the times do; lines are stamped in turn.
+    std::string stamp = text.substr(0, 17);
+    if (stamp < last_stamp && reading.stamps_back.empty())
+      reading.stamps_back = last_stamp + " <- " + stamp;
+    last_stamp = std::max(last_stamp, stamp);
     std::size_t at = text.find("] -- w");
     int writer = -1, line = -1;
     bool named = at != std::string::npos &&
