@@ -97,6 +97,9 @@ TEST_F(log_file, the_time_in_the_name_is_read_at_the_open) {
 
 TEST_F(log_file, set_log_dir_chooses_the_directory_until_the_open) {
   const char16_t* const no_directory = nullptr;
+  // 32,767 units, the longest path Windows has: taken whole, nothing cut.
+  const std::u16string longest = u"E:\\" + std::u16string(32767 - 3, u'd');
+  const std::u16string longest_with_backslash = longest.substr(0, 32766) + u"\\";
   const struct {
     std::vector<const char16_t*> calls;
     std::vector<int> results;
@@ -115,6 +118,9 @@ TEST_F(log_file, set_log_dir_chooses_the_directory_until_the_open) {
        u"E:\\first\\app_20240305_070809.log"},
       {{u"E:\\first", u"E:\\second\\"}, {1, 1}, u"E:\\second",
        u"E:\\second\\app_20240305_070809.log"},
+      {{longest.c_str()}, {1}, longest, longest + u"\\app_20240305_070809.log"},
+      {{longest_with_backslash.c_str()}, {1}, longest.substr(0, 32766),
+       longest.substr(0, 32766) + u"\\app_20240305_070809.log"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(narrow(c.file));

@@ -127,17 +127,22 @@ TEST_F(log_writer_test, long_messages_are_cut_to_the_room_the_header_leaves) {
 }
 
 TEST_F(log_writer_test, a_header_longer_than_8388_bytes_sends_nothing) {
-  std::string name(8389 - 29, 'n');
-  logger* target = logger_with_all(name.c_str(), 5);
-  EXPECT_EQ(zov_write_log(target, ZOV_INFO, "m"), 0);
-  auto& s = tp::state();
-  EXPECT_TRUE(s.debugger_lines.empty());
-  EXPECT_TRUE(s.standard_output.empty());
-  EXPECT_TRUE(s.directory_requests.empty());
-  EXPECT_TRUE(s.files.empty());
-  EXPECT_EQ(s.lock_entries_held, 0);
-  // The lock was left: another line goes through.
-  EXPECT_EQ(zov_write_log(zov_get_logger(nullptr), ZOV_INFO, "m"), 1);
+  // The shortest such name, and one of 1 MiB that no buffer of the line holds.
+  for (std::size_t length : {std::size_t{8389 - 29}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(length);
+    reload();
+    std::string name(length, 'n');
+    logger* target = logger_with_all(name.c_str(), 5);
+    EXPECT_EQ(zov_write_log(target, ZOV_INFO, "m"), 0);
+    auto& s = tp::state();
+    EXPECT_TRUE(s.debugger_lines.empty());
+    EXPECT_TRUE(s.standard_output.empty());
+    EXPECT_TRUE(s.directory_requests.empty());
+    EXPECT_TRUE(s.files.empty());
+    EXPECT_EQ(s.lock_entries_held, 0);
+    // The lock was left: another line goes through.
+    EXPECT_EQ(zov_write_log(zov_get_logger(nullptr), ZOV_INFO, "m"), 1);
+  }
 }
 
 TEST_F(log_writer_test, an_empty_message_writes_nothing_and_makes_no_log_writer) {

@@ -12,6 +12,12 @@
 
 namespace wine_test {
 
+// The name that a line carries for a level.
+inline const char* level_name(int level) {
+  static const char* const names[] = {"UNKNOWN", "FATAL", "ERROR", "WARN", "INFO", "DEBUG"};
+  return names[level >= 1 && level <= 5 ? level : 0];
+}
+
 inline std::vector<std::string> file_lines(const fs::path& path) {
   return split_lines(read_file(path), "\r\n");
 }

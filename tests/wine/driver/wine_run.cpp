@@ -80,8 +80,10 @@ run_result run(const sandbox& box, const std::string& program, const run_options
   std::string command = "export WINEPREFIX=" + shell_quote(QUORREL_WINEPREFIX) + " && source " +
                         shell_quote(QUORREL_SOURCE_DIR "/tools/wine-env.sh") + " && cd " +
                         shell_quote(working_dir.string()) + " && ";
+  // timeout(1) ends the program (and with the harness its debuggee) when it
+  // hangs, and answers 124 for it.
   if (options.timeout_seconds > 0)
-    command += "timeout -k 5 " + std::to_string(options.timeout_seconds) + " ";
+    command += "timeout --kill-after=10 " + std::to_string(options.timeout_seconds) + " ";
   command += "wine ";
   if (options.under_debugger) {
     fs::copy_file(box.bin() / "debug_harness.exe", box.dir() / "debug_harness.exe",
@@ -91,6 +93,10 @@ run_result run(const sandbox& box, const std::string& program, const run_options
   }
   command += shell_quote((program_dir / program).string());
   for (const auto& argument : options.arguments) command += " " + shell_quote(argument);
+  // Wine's helper processes outlive the program; none may hold the test's own
+  // output open, or the test runner waits for them. So the redirections belong
+  // to the wine command itself, also when a pipe follows it.
+  command += " < /dev/null 2>> " + shell_quote((box.dir() / "wine-stderr.txt").string());
   switch (options.standard_output) {
     case output_to::file:
       command += " > " + shell_quote(captured.string());
@@ -102,14 +108,12 @@ run_result run(const sandbox& box, const std::string& program, const run_options
       command += " > /dev/null";
       break;
   }
-  // Wine's helper processes outlive the program; none may hold the test's own
-  // output open, or the test runner waits for them.
-  command += " < /dev/null 2>> " + shell_quote((box.dir() / "wine-stderr.txt").string());
 
   run_result result;
   std::string shell = "bash -c " + shell_quote(command);
   int status = std::system(shell.c_str());
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.timed_out = options.timeout_seconds > 0 && (result.exit_code == 124 || result.exit_code == 137);
   result.standard_output = read_file(captured);
   result.debugger_strings = read_debugger_records(events);
   return result;

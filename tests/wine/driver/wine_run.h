@@ -56,13 +56,14 @@ struct run_options {
   output_to standard_output = output_to::file;
   fs::path program_dir;                // inside the sandbox; default: the sandbox itself
   fs::path working_dir;                // default: program_dir
-  int timeout_seconds = 0;             // > 0: the run is killed after this long (exit code 124)
+  int timeout_seconds = 0;             // > 0: the run is killed after so long (a hang)
 };
 
 struct run_result {
   int exit_code = -1;                        // low 8 bits, as the shell sees it
   std::string standard_output;               // bytes as they reached the file or pipe
   std::vector<std::string> debugger_strings; // one per OUTPUT_DEBUG_STRING event
+  bool timed_out = false;                    // killed after options.timeout_seconds
 };
 
 // Runs program (an .exe installed in the sandbox) and waits for it.
