@@ -157,6 +157,52 @@ TEST(cmake_package, serves_its_own_major_version_only) {
   }
 }
 
+// The version file's verdict on projects of every architecture, read with the
+// variables that a project's compilers set: pointer size, and the target that
+// compilers of the MSVC family name.
+TEST(cmake_package, refuses_a_project_of_another_architecture) {
+  struct project {
+    const char* pointer_size;  // "" for a project that enables no language
+    const char* c_target;
+    const char* cxx_target;
+    const char* refusal;       // nullptr: the tree suits the project
+  };
+  const bool wide = QUORREL_WINDOWS_POINTER_BITS == 64;
+  const char* own_size = wide ? "8" : "4";
+  std::vector<project> projects = {
+      {own_size, "", "", nullptr},
+      {"", "", "", nullptr},
+      {own_size, wide ? "x64" : "X86", "", nullptr},
+      {wide ? "4" : "8", "", "", wide ? "which a 32-bit project cannot use; put the 32-bit"
+                                      : "which a 64-bit project cannot use; put the 64-bit"},
+      {own_size, wide ? "ARM64" : "ARMV7", "",
+       wide ? "which a project for ARM64 cannot use" : "which a project for ARMV7 cannot use"},
+      {own_size, "", "ARM64", "which a project for ARM64 cannot use"},
+  };
+  if (wide) projects.push_back({"8", "ARM64EC", "", nullptr});  // loads x64 DLLs
+
+  sandbox box;
+  fs::path version_file = install_tree(box / "tree") / "lib/cmake/quorrel/quorrelConfigVersion.cmake";
+  for (const project& asked : projects) {
+    std::ofstream(box / "ask.cmake")
+        << "set(CMAKE_SIZEOF_VOID_P \"" << asked.pointer_size << "\")\n"
+        << "set(CMAKE_C_COMPILER_ARCHITECTURE_ID \"" << asked.c_target << "\")\n"
+        << "set(CMAKE_CXX_COMPILER_ARCHITECTURE_ID \"" << asked.cxx_target << "\")\n"
+        << "include(\"" << version_file.string() << "\")\n"
+        << "message(\"unsuitable=[${PACKAGE_VERSION_UNSUITABLE}] ${PACKAGE_VERSION}\")\n";
+    command_result verdict = run_command({QUORREL_CMAKE, "-P", (box / "ask.cmake").string()});
+    std::string context = std::string("pointer size '") + asked.pointer_size + "', targets '" +
+                          asked.c_target + "' '" + asked.cxx_target + "'\n" + verdict.output;
+    EXPECT_EQ(verdict.exit_code, 0) << context;
+    if (asked.refusal == nullptr) {
+      EXPECT_EQ(verdict.output, std::string("unsuitable=[] ") + QUORREL_VERSION + "\n") << context;
+    } else {
+      EXPECT_EQ(verdict.output.rfind("unsuitable=[TRUE] ", 0), 0u) << context;
+      EXPECT_NE(verdict.output.find(asked.refusal), std::string::npos) << context;
+    }
+  }
+}
+
 // pkg-config cannot choose a tree by architecture, so the file says which one it is.
 TEST(pkg_config_file, states_the_version_and_the_architecture) {
   const std::string bits = std::to_string(QUORREL_WINDOWS_POINTER_BITS);
