@@ -24,25 +24,13 @@ const fs::path consumer_sources = fs::path(QUORREL_SOURCE_DIR) / "tests/package/
 using builder = command_result (*)(const fs::path& tree, const fs::path& work,
                                    const fs::path& app_dir);
 
-command_result configure_consumer(const fs::path& tree, const fs::path& build_dir,
-                                  const fs::path& app_dir, const std::string& version) {
-  return run_command({QUORREL_CMAKE, "-S", consumer_sources.string(), "-B", build_dir.string(),
-                      "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                      "-DCMAKE_TOOLCHAIN_FILE=" QUORREL_CROSS_TOOLCHAIN,
-                      "-DCMAKE_PREFIX_PATH=" + tree.string(),
-                      "-DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON",
-                      "-DCMAKE_FIND_PACKAGE_NO_SYSTEM_PACKAGE_REGISTRY=ON",
-                      "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=" + app_dir.string(),
-                      "-DQUORREL_REQUESTED_VERSION=" + version});
-}
-
 command_result build_with_cmake(const fs::path& tree, const fs::path& work,
                                 const fs::path& app_dir) {
-  command_result configured = configure_consumer(tree, work / "build", app_dir, "");
+  command_result configured = configure_consumer(tree.string(), work / "build", app_dir);
   if (configured.exit_code != 0) return configured;
   // The package found must be the tree's own, not one elsewhere on the machine.
-  std::string found = "quorrel package: " + (tree / "lib/cmake/quorrel").string();
-  if (configured.output.find(found) == std::string::npos) return {1, configured.output};
+  if (configured.output.find(found_package_line(tree)) == std::string::npos)
+    return {1, configured.output};
   return run_command({QUORREL_CMAKE, "--build", (work / "build").string()});
 }
 
@@ -135,7 +123,7 @@ TEST_P(consumer, builds_and_logs_to_every_output) {
   ASSERT_EQ(ran.exit_code, 0) << read_file(box / "wine-stderr.txt");
 
   // The same one line on each of the three outputs.
-  std::string message = std::string("built through ") + which.built_through;
+  std::string message = consumer_message(which.built_through);
   const std::pair<const char*, std::vector<std::string>> outputs[] = {
       {"standard output", standard_output_lines(ran.standard_output)},
       {"debugger channel", debugger_lines(ran.debugger_strings)},
@@ -162,16 +150,72 @@ TEST(cmake_package, serves_its_own_major_version_only) {
   fs::path tree = install_tree(box / "tree");
   for (const request& asked : requests) {
     fs::path build_dir = box / (std::string("build-") + asked.version);
-    command_result configured = configure_consumer(tree, build_dir, box / "app", asked.version);
+    command_result configured =
+        configure_consumer(tree.string(), build_dir, box / "app", asked.version);
     EXPECT_EQ(configured.exit_code == 0, asked.found)
         << "find_package(quorrel " << asked.version << ")\n" << configured.output;
   }
 }
 
-TEST(pkg_config_file, states_the_version) {
+// The version file's verdict on projects of every architecture, read with the
+// variables that a project's compilers set: pointer size, and the target that
+// compilers of the MSVC family name.
+TEST(cmake_package, refuses_a_project_of_another_architecture) {
+  struct project {
+    const char* pointer_size;  // "" for a project that enables no language
+    const char* c_target;
+    const char* cxx_target;
+    const char* refusal;       // nullptr: the tree suits the project
+  };
+  const bool wide = QUORREL_WINDOWS_POINTER_BITS == 64;
+  const char* own_size = wide ? "8" : "4";
+  std::vector<project> projects = {
+      {own_size, "", "", nullptr},
+      {"", "", "", nullptr},
+      {own_size, wide ? "x64" : "X86", "", nullptr},
+      {wide ? "4" : "8", "", "", wide ? "which a 32-bit project cannot use; put the 32-bit"
+                                      : "which a 64-bit project cannot use; put the 64-bit"},
+      {own_size, wide ? "ARM64" : "ARMV7", "",
+       wide ? "which a project for ARM64 cannot use" : "which a project for ARMV7 cannot use"},
+      {own_size, "", "ARM64", "which a project for ARM64 cannot use"},
+  };
+  if (wide) projects.push_back({"8", "ARM64EC", "", nullptr});  // loads x64 DLLs
+
   sandbox box;
-  command_result version = ask_pkg_config(install_tree(box / "tree"), {"--modversion", "quorrel"});
-  EXPECT_EQ(version.output, std::string(QUORREL_VERSION) + "\n");
+  fs::path version_file = install_tree(box / "tree") / "lib/cmake/quorrel/quorrelConfigVersion.cmake";
+  for (const project& asked : projects) {
+    std::ofstream(box / "ask.cmake")
+        << "set(CMAKE_SIZEOF_VOID_P \"" << asked.pointer_size << "\")\n"
+        << "set(CMAKE_C_COMPILER_ARCHITECTURE_ID \"" << asked.c_target << "\")\n"
+        << "set(CMAKE_CXX_COMPILER_ARCHITECTURE_ID \"" << asked.cxx_target << "\")\n"
+        << "include(\"" << version_file.string() << "\")\n"
+        << "message(\"unsuitable=[${PACKAGE_VERSION_UNSUITABLE}] ${PACKAGE_VERSION}\")\n";
+    command_result verdict = run_command({QUORREL_CMAKE, "-P", (box / "ask.cmake").string()});
+    std::string context = std::string("pointer size '") + asked.pointer_size + "', targets '" +
+                          asked.c_target + "' '" + asked.cxx_target + "'\n" + verdict.output;
+    EXPECT_EQ(verdict.exit_code, 0) << context;
+    if (asked.refusal == nullptr) {
+      EXPECT_EQ(verdict.output, std::string("unsuitable=[] ") + QUORREL_VERSION + "\n") << context;
+    } else {
+      EXPECT_EQ(verdict.output.rfind("unsuitable=[TRUE] ", 0), 0u) << context;
+      EXPECT_NE(verdict.output.find(asked.refusal), std::string::npos) << context;
+    }
+  }
+}
+
+// pkg-config cannot choose a tree by architecture, so the file says which one it is.
+TEST(pkg_config_file, states_the_version_and_the_architecture) {
+  const std::string bits = std::to_string(QUORREL_WINDOWS_POINTER_BITS);
+  const std::pair<std::vector<std::string>, std::string> answers[] = {
+      {{"--modversion", "quorrel"}, std::string(QUORREL_VERSION) + "\n"},
+      {{"--variable=platform", "quorrel"}, "win" + bits + "\n"},
+  };
+  sandbox box;
+  fs::path tree = install_tree(box / "tree");
+  for (const auto& [question, answer] : answers)
+    EXPECT_EQ(ask_pkg_config(tree, question).output, answer) << question[0];
+  command_result listed = ask_pkg_config(tree, {"--list-all"});
+  EXPECT_NE(listed.output.find("(" + bits + "-bit x86"), std::string::npos) << listed.output;
 }
 
 }  // namespace

@@ -69,8 +69,41 @@ TEST(install_tree, names_no_absolute_path) {
 TEST(release_archive, is_named_after_version_and_platform) {
   sandbox box;
   unpacked_archive(box.dir());
-  EXPECT_TRUE(fs::is_regular_file(box / "archive" / archive_name()))
-      << "expected " << archive_name();
+  const std::string expected = std::string("quorrel-") + QUORREL_VERSION + "-win" +
+                               std::to_string(QUORREL_WINDOWS_POINTER_BITS) + ".zip";
+  EXPECT_EQ(archive_name(), expected);
+  EXPECT_TRUE(fs::is_regular_file(box / "archive" / expected)) << "expected " << expected;
+}
+
+// The "architecture:" lines that objdump -f prints: one per file, one per
+// member of an import library.
+std::vector<std::string> architecture_lines(const std::string& output) {
+  std::vector<std::string> lines;
+  for (const std::string& line : wine_test::split_lines(output, "\n"))
+    if (line.rfind("architecture: ", 0) == 0) lines.push_back(line.substr(0, line.find(',')));
+  return lines;
+}
+
+// A tree holds only programs and libraries of its own architecture: a 64-bit
+// tree with the 32-bit DLL inside would link and then fail to load.
+TEST(install_tree, holds_binaries_of_its_own_architecture) {
+  const std::string architecture = QUORREL_WINDOWS_POINTER_BITS == 64
+                                       ? "architecture: i386:x86-64"
+                                       : "architecture: i386";
+  for (const auto& source : tree_sources) {
+    sandbox box;
+    fs::path tree = source.make(box);
+    for (const char* binary : {"bin/quorrel.dll", "bin/quorrel-view.exe", "lib/libquorrel.dll.a",
+                               "lib/quorrel.lib"}) {
+      command_result header =
+          run_command({QUORREL_WINDOWS_OBJDUMP, "-f", (tree / binary).string()});
+      std::vector<std::string> found = architecture_lines(header.output);
+      EXPECT_EQ(header.exit_code, 0) << source.name << ": " << binary << "\n" << header.output;
+      EXPECT_FALSE(found.empty()) << source.name << ": " << binary << "\n" << header.output;
+      for (const std::string& line : found)
+        EXPECT_EQ(line, architecture) << source.name << ": " << binary;
+    }
+  }
 }
 
 }  // namespace

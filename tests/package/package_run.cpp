@@ -37,11 +37,32 @@ command_result run_command(const std::vector<std::string>& argv) {
   return result;
 }
 
-fs::path install_tree(const fs::path& prefix) {
+fs::path install_tree(const fs::path& prefix, const fs::path& cross_tree) {
   command_result installed =
-      run_command({QUORREL_CMAKE, "--install", QUORREL_CROSS_TREE, "--prefix", prefix.string()});
+      run_command({QUORREL_CMAKE, "--install", cross_tree.string(), "--prefix", prefix.string()});
   EXPECT_EQ(installed.exit_code, 0) << installed.output;
   return prefix;
+}
+
+command_result configure_consumer(const std::string& prefix_path, const fs::path& build_dir,
+                                  const fs::path& app_dir, const std::string& version) {
+  return run_command({QUORREL_CMAKE, "-S", QUORREL_SOURCE_DIR "/tests/package/consumer",
+                      "-B", build_dir.string(), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                      "-DCMAKE_TOOLCHAIN_FILE=" QUORREL_CROSS_TOOLCHAIN,
+                      "-DCMAKE_PREFIX_PATH=" + prefix_path,
+                      "-DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON",
+                      "-DCMAKE_FIND_PACKAGE_NO_SYSTEM_PACKAGE_REGISTRY=ON",
+                      "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=" + app_dir.string(),
+                      "-DQUORREL_REQUESTED_VERSION=" + version});
+}
+
+std::string found_package_line(const fs::path& tree) {
+  return "quorrel package: " + (tree / "lib/cmake/quorrel").string();
+}
+
+std::string consumer_message(const std::string& built_through) {
+  return "built through " + built_through + " as a " +
+         std::to_string(QUORREL_WINDOWS_POINTER_BITS) + "-bit program";
 }
 
 std::string archive_name() {

@@ -21,8 +21,22 @@ struct command_result {
 // time: a command that hangs fails with a non-zero exit code.
 command_result run_command(const std::vector<std::string>& argv);
 
-// The cross build installed into `prefix` with `cmake --install`; returns the prefix.
-fs::path install_tree(const fs::path& prefix);
+// A cross build (by default the one under test) installed into `prefix` with
+// `cmake --install`; returns the prefix.
+fs::path install_tree(const fs::path& prefix, const fs::path& cross_tree = QUORREL_CROSS_TREE);
+
+// Configures the user's project in tests/package/consumer for the architecture
+// under test, looking for quorrel on `prefix_path` (CMake's ';'-separated list)
+// and nowhere else; `version` is what find_package asks for ("" for none).
+command_result configure_consumer(const std::string& prefix_path, const fs::path& build_dir,
+                                  const fs::path& app_dir, const std::string& version = "");
+
+// The line with which a configured consumer names the package it found in `tree`.
+std::string found_package_line(const fs::path& tree);
+
+// What a consumer program logs when built through `built_through` for the
+// architecture under test ("built through pkg-config as a 64-bit program").
+std::string consumer_message(const std::string& built_through);
 
 // The name of the release archive, quorrel-<version>-<platform>.zip.
 std::string archive_name();

@@ -11,5 +11,9 @@ int main(void) {
   logger* app = zov_get_logger("consumer");
   /* Debugger channel and log file admit INFO by default; open the console too. */
   zov_set_logger_level(app, ZOV_OUTPUT_CONSOLE, ZOV_INFO);
-  return zov_write_log(app, ZOV_INFO, "built through %s", CONSUMER_BUILD) == 1 ? 0 : 1;
+  /* The program's own pointer size shows which architecture was built. */
+  return zov_write_log(app, ZOV_INFO, "built through %s as a %d-bit program", CONSUMER_BUILD,
+                       (int)(sizeof(void*) * 8)) == 1
+             ? 0
+             : 1;
 }
