@@ -6,6 +6,9 @@ set -euo pipefail
 
 packages=(g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 wine wine32:i386 wine64
           cmake ninja-build g++ libgtest-dev)
+# The side-by-side benchmark: the posix-thread compiler and spdlog with fmt,
+# header-only; valgrind for instruction profiles of the native core.
+packages+=(g++-mingw-w64-i686-posix libspdlog-dev libfmt-dev valgrind)
 
 missing=()
 for package in "${packages[@]}"; do

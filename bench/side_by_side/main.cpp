@@ -1,0 +1,197 @@
+// quorrel beside the limit of one WriteFile per line, a hand-written loop,
+// spdlog and fprintf, in one run under Wine, with rounds interleaved.
+//
+// Usage: side_by_side.exe <folder for the files>
+// Standard output of the process is pointed at a file in that folder before
+// quorrel.dll is loaded, so that the row with standard output writes to a
+// redirected stream; the table goes to the stream the program started with.
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "line_text.h"
+#include "measure.h"
+#include "plain_contenders.h"
+#include "quorrel_contenders.h"
+#include "results_table.h"
+#include "spdlog_contenders.h"
+#include "step_timing.h"
+
+namespace side_by_side {
+namespace {
+
+constexpr int round_count = 9;
+constexpr long lines_per_round = 10'000;
+constexpr long debugger_lines_per_round = 1'000;  // about 65 us each under Wine
+constexpr long thread_lines_per_round = 16'000;   // shared by the threads
+constexpr long calls_per_round = 5'000'000;
+constexpr long steps_per_round = 10'000;
+constexpr long debugger_steps_per_round = 1'000;
+constexpr long lookups_per_round = 200'000;
+constexpr int thread_counts[] = {1, 2, 4, 8, 16};
+constexpr int hand_off_threads = 8;
+constexpr DWORD hand_off_spin_count = 4000;
+
+std::wstring wide(const char* text) {
+  wchar_t buffer[MAX_PATH];
+  if (MultiByteToWideChar(CP_ACP, 0, text, -1, buffer, MAX_PATH) == 0) return L"";
+  return buffer;
+}
+
+// Standard output from now on, for quorrel.dll, goes to a file in the folder.
+bool redirect_standard_output(const std::wstring& directory) {
+  HANDLE file = CreateFileW((directory + L"\\standard_output.log").c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  return file != INVALID_HANDLE_VALUE && SetStdHandle(STD_OUTPUT_HANDLE, file);
+}
+
+contender& add(std::vector<std::unique_ptr<contender>>& all, std::string label,
+               std::function<double()> ns_per_unit) {
+  all.push_back(std::make_unique<contender>(contender{std::move(label), std::move(ns_per_unit)}));
+  return *all.back();
+}
+
+struct thread_rows {
+  int threads;
+  contender *limit, *quorrel, *spdlog;
+};
+
+int run(const std::wstring& directory) {
+  if (!redirect_standard_output(directory)) {
+    std::printf("cannot create a file in the folder given\n");
+    return 1;
+  }
+  quorrel_api api;
+  if (const char* missing = load_libraries(api)) {
+    std::printf("cannot load %s\n", missing);
+    return 1;
+  }
+  if (api.set_log_dir(reinterpret_cast<const zov_char16*>(directory.c_str())) != 1) {
+    std::printf("zov_set_log_dir refused the folder\n");
+    return 1;
+  }
+  quorrel_contenders quorrel(api);
+  spdlog_contenders spdlog(directory);
+  limit_loop limit(directory + L"\\limit.log", 0);
+  limit_loop limit_threads(directory + L"\\limit_threads.log", 0);
+  limit_loop limit_spin(directory + L"\\limit_spin.log", hand_off_spin_count);
+  hand_written_loop hand_written(directory + L"\\hand_written.log");
+  fprintf_loop fprintf_file(directory + L"\\fprintf.log");
+  step_timings steps(directory);
+  if (!spdlog.ok() || !limit.is_open() || !limit_threads.is_open() || !limit_spin.is_open() ||
+      !hand_written.is_open() || !fprintf_file.is_open() || !steps.is_open()) {
+    std::printf("cannot create the contenders' files in the folder\n");
+    return 1;
+  }
+
+  std::vector<std::unique_ptr<contender>> all;
+  long n = lines_per_round;
+  contender& limit_row = add(all, "one WriteFile per line (the limit)", [&] { return limit.ns_per_line(n); });
+  contender& hand_row = add(all, "hand-written: GetLocalTime, msvcrt, WriteFile", [&] { return hand_written.ns_per_line(n); });
+  contender& file_row = add(all, "quorrel, file only", [&] { return quorrel.file_only(n); });
+  contender& stdout_row = add(all, "quorrel, file and redirected stdout", [&] { return quorrel.file_and_standard_output(n); });
+  contender& root_row = add(all, "quorrel root logger as it starts (*)", [&] { return quorrel.default_root(debugger_lines_per_round); });
+  contender& spdlog_row = add(all, "spdlog basic file sink, flush every line", [&] { return spdlog.flush_every_line(n); });
+  contender& buffered_row = add(all, "spdlog basic file sink, buffered", [&] { return spdlog.buffered(n); });
+  contender& fprintf_row = add(all, "msvcrt fprintf + fflush, file opened \"wb\"", [&] { return fprintf_file.ns_per_line(n); });
+
+  long calls = calls_per_round;
+  contender& empty_row = add(all, "empty export of the same shape (the limit)", [&] { return quorrel.empty_call(calls); });
+  contender& rejected_row = add(all, "quorrel zov_write_log, level above thresholds", [&] { return quorrel.rejected(calls); });
+  contender& spdlog_rejected_row = add(all, "spdlog logger->debug at level info", [&] { return spdlog.rejected(calls); });
+
+  std::vector<thread_rows> threads;
+  long t_lines = thread_lines_per_round;
+  for (int count : thread_counts) {
+    std::string suffix = ", " + std::to_string(count) + (count == 1 ? " thread" : " threads");
+    threads.push_back({count,
+        &add(all, "limit: CRITICAL_SECTION + WriteFile" + suffix, [&, count] { return limit_threads.ns_per_line_threads(count, t_lines); }),
+        &add(all, "quorrel, file only" + suffix, [&, count] { return quorrel.file_only_threads(count, t_lines); }),
+        &add(all, "spdlog, one logger, flush every line" + suffix, [&, count] { return spdlog.flush_every_line_threads(count, t_lines); })});
+  }
+  contender& spin_row = add(all, "limit, spin count 4000, " + std::to_string(hand_off_threads) + " threads",
+                            [&] { return limit_spin.ns_per_line_threads(hand_off_threads, t_lines); });
+
+  long s = steps_per_round;
+  std::vector<contender*> step_rows = {
+      &add(all, "GetLocalTime", [&] { return steps.local_time(s); }),
+      &add(all, "GetSystemTimeAsFileTime", [&] { return steps.system_time_as_file_time(s); }),
+      &add(all, "_vsnprintf_l of the message (33 bytes)", [&] { return steps.format_message(s); }),
+      &add(all, "_vsnprintf_l of the header (34 bytes)", [&] { return steps.format_header(s); }),
+      &add(all, "WriteFile of the 69-byte line", [&] { return steps.write_line(s); }),
+      &add(all, "EnterCriticalSection + Leave, one thread", [&] { return steps.enter_and_leave(s); }),
+      &add(all, "OutputDebugStringA, no debugger", [&] { return steps.debugger_output(debugger_steps_per_round); }),
+  };
+
+  std::vector<contender*> order;
+  for (auto& c : all) order.push_back(c.get());
+  warm_up(order);
+  run_interleaved(order, round_count);
+  std::vector<registry_size_figure> registry = measure_registry(api, round_count, lookups_per_round);
+
+  const thread_rows& one = threads.front();
+  std::vector<table_section> table;
+  table.push_back({"File lines of 69 bytes, one thread: ns per line", {"/ limit", "/ spdlog"}, {}});
+  for (contender* c : {&limit_row, &hand_row, &file_row, &stdout_row, &root_row, &spdlog_row, &buffered_row, &fprintf_row})
+    table.back().rows.push_back({c->label, &c->ns, {ratio(c->ns, limit_row.ns), ratio(c->ns, spdlog_row.ns)}});
+  table.push_back({"Rejected message: ns per call", {"/ limit", "/ spdlog"}, {}});
+  for (contender* c : {&empty_row, &rejected_row, &spdlog_rejected_row})
+    table.back().rows.push_back({c->label, &c->ns, {ratio(c->ns, empty_row.ns), ratio(c->ns, spdlog_rejected_row.ns)}});
+  table.push_back({"Threads writing file lines: ns per line, all threads together", {"/ limit", "/ spdlog", "speed/1"}, {}});
+  for (const thread_rows& t : threads)
+    for (auto [row, one_thread] : {std::pair{t.limit, one.limit}, {t.quorrel, one.quorrel}, {t.spdlog, one.spdlog}})
+      table.back().rows.push_back({row->label, &row->ns, {ratio(row->ns, t.limit->ns), ratio(row->ns, t.spdlog->ns), speed_ratio(row->ns, one_thread->ns)}});
+  const thread_rows& eight = threads[3];
+  table.back().rows.push_back({spin_row.label, &spin_row.ns, {ratio(spin_row.ns, eight.limit->ns), ratio(spin_row.ns, eight.spdlog->ns), speed_ratio(spin_row.ns, one.limit->ns)}});
+  table.push_back({"zov_get_logger of an existing name: ns per call", {"/ 10", "/ 10,000"}, {}});
+  for (const registry_size_figure& r : registry)
+    table.back().rows.push_back({std::to_string(r.loggers) + " loggers", &r.ns, {ratio(r.ns, registry[0].ns), ratio(r.ns, registry[1].ns)}});
+  table.push_back({"Steps of a line, each alone: ns per step", {}, {}});
+  for (contender* c : step_rows) table.back().rows.push_back({c->label, &c->ns, {}});
+
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  std::printf("quorrel side by side: %d rounds, contenders interleaved; median, min and max of the "
+              "rounds; %lu CPUs\n", round_count, system.dwNumberOfProcessors);
+  std::printf("%ld lines per round (%ld for the root logger, %ld shared by the threads), "
+              "%ld calls, %ld steps, %ld look-ups\n", lines_per_round, debugger_lines_per_round,
+              thread_lines_per_round, calls_per_round, steps_per_round, lookups_per_round);
+  print_table(stdout, table);
+  std::printf("\n(*) debugger channel with no debugger attached, and the file; its lines are 65 "
+              "bytes: the root logger is named \"*\".\nspeed/1: lines per second of all threads "
+              "over the same contender's with one thread.\n");
+
+  std::printf("\nGoals                                                 now    goal\n");
+  auto goal = [](const char* what, double now, double aim, bool at_most) {
+    bool met = at_most ? now <= aim : now >= aim;
+    std::printf("  %-48s %7.2f  %s %.1f  %s\n", what, now, at_most ? "<=" : ">=", aim,
+                met ? "met" : "not yet");
+  };
+  goal("file-only line / limit", ratio(file_row.ns, limit_row.ns), 1.4, true);
+  goal("file-only line / spdlog flush every line", ratio(file_row.ns, spdlog_row.ns), 0.5, true);
+  goal("rejected message / empty export", ratio(rejected_row.ns, empty_row.ns), 1.5, true);
+  goal("8 threads' lines per second / one thread's", speed_ratio(eight.quorrel->ns, one.quorrel->ns), 0.8, false);
+  goal("zov_get_logger at 1,000,000 loggers / 10,000", ratio(registry[2].ns, registry[1].ns), 2.0, true);
+  return 0;
+}
+
+}  // namespace
+}  // namespace side_by_side
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::printf("usage: side_by_side <folder for the files>\n");
+    return 2;
+  }
+  std::wstring directory = side_by_side::wide(argv[1]);
+  if (directory.empty()) {
+    std::printf("the folder name cannot be read\n");
+    return 2;
+  }
+  return side_by_side::run(directory);
+}
