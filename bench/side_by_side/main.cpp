@@ -24,7 +24,7 @@
 namespace side_by_side {
 namespace {
 
-constexpr int round_count = 9;
+constexpr int round_count = 15;
 constexpr long lines_per_round = 10'000;
 constexpr long debugger_lines_per_round = 1'000;  // about 65 us each under Wine
 constexpr long thread_lines_per_round = 16'000;   // shared by the threads
