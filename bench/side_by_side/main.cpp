@@ -50,6 +50,36 @@ bool redirect_standard_output(const std::wstring& directory) {
   return file != INVALID_HANDLE_VALUE && SetStdHandle(STD_OUTPUT_HANDLE, file);
 }
 
+// Bytes in a file of the folder; -1 when it is missing.
+long long file_bytes(const std::wstring& directory, const wchar_t* pattern) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((directory + L"\\" + pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return -1;
+  FindClose(search);
+  return static_cast<long long>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
+}
+
+// Figures are only worth comparing when every contender wrote whole lines of
+// the same length; quorrel's file also holds the root logger's shorter lines.
+bool files_hold_whole_lines(const std::wstring& directory) {
+  bool whole = true;
+  for (const wchar_t* name : {L"limit.log", L"limit_threads.log", L"limit_spin.log",
+                              L"hand_written.log", L"fprintf.log", L"spdlog_flush.log",
+                              L"spdlog_buffered.log", L"spdlog_threads.log"}) {
+    long long bytes = file_bytes(directory, name);
+    if (bytes <= 0 || bytes % line_bytes != 0) {
+      std::printf("warning: %ls holds %lld bytes, not lines of %d bytes\n", name, bytes,
+                  line_bytes);
+      whole = false;
+    }
+  }
+  if (file_bytes(directory, L"side_by_side_*.log") <= 0) {
+    std::printf("warning: quorrel wrote no log file\n");
+    whole = false;
+  }
+  return whole;
+}
+
 contender& add(std::vector<std::unique_ptr<contender>>& all, std::string label,
                std::function<double()> ns_per_unit) {
   all.push_back(std::make_unique<contender>(contender{std::move(label), std::move(ns_per_unit)}));
@@ -133,6 +163,8 @@ int run(const std::wstring& directory) {
   warm_up(order);
   run_interleaved(order, round_count);
   std::vector<registry_size_figure> registry = measure_registry(api, round_count, lookups_per_round);
+  spdlog.flush();
+  if (!files_hold_whole_lines(directory)) return 1;
 
   const thread_rows& one = threads.front();
   std::vector<table_section> table;

@@ -68,6 +68,8 @@ double spdlog_contenders::flush_every_line_threads(int threads, long lines) {
   });
 }
 
+void spdlog_contenders::flush() { loggers_->buffered->flush(); }
+
 double spdlog_contenders::rejected(long calls) {
   spdlog::logger& target = *loggers_->buffered;
   return bench::time_ns([&] {

@@ -23,6 +23,8 @@ class spdlog_contenders {
   double flush_every_line_threads(int threads, long lines);
   // ns per call below the logger's level.
   double rejected(long calls);
+  // Writes out what the buffered logger still holds.
+  void flush();
 
  private:
   struct loggers;
