@@ -7,7 +7,6 @@
 // redirected stream; the table goes to the stream the program started with.
 #include <windows.h>
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -17,7 +16,7 @@
 #include "measure.h"
 #include "plain_contenders.h"
 #include "quorrel_contenders.h"
-#include "results_table.h"
+#include "report.h"
 #include "spdlog_contenders.h"
 #include "step_timing.h"
 
@@ -80,16 +79,27 @@ bool files_hold_whole_lines(const std::wstring& directory) {
   return whole;
 }
 
-contender& add(std::vector<std::unique_ptr<contender>>& all, std::string label,
-               std::function<double()> ns_per_unit) {
-  all.push_back(std::make_unique<contender>(contender{std::move(label), std::move(ns_per_unit)}));
-  return *all.back();
-}
+// The contenders, in the order of the first round.
+class contender_list {
+ public:
+  contender* add(std::string label, std::function<double()> ns_per_unit) {
+    all_.push_back(
+        std::make_unique<contender>(contender{std::move(label), std::move(ns_per_unit)}));
+    return all_.back().get();
+  }
+  std::vector<contender*> order() const {
+    std::vector<contender*> order;
+    for (const auto& c : all_) order.push_back(c.get());
+    return order;
+  }
 
-struct thread_rows {
-  int threads;
-  contender *limit, *quorrel, *spdlog;
+ private:
+  std::vector<std::unique_ptr<contender>> all_;
 };
+
+std::string threads_suffix(int count) {
+  return ", " + std::to_string(count) + (count == 1 ? " thread" : " threads");
+}
 
 int run(const std::wstring& directory) {
   if (!redirect_standard_output(directory)) {
@@ -119,72 +129,65 @@ int run(const std::wstring& directory) {
     return 1;
   }
 
-  std::vector<std::unique_ptr<contender>> all;
-  long n = lines_per_round;
-  contender& limit_row = add(all, "one WriteFile per line (the limit)", [&] { return limit.ns_per_line(n); });
-  contender& hand_row = add(all, "hand-written: GetLocalTime, msvcrt, WriteFile", [&] { return hand_written.ns_per_line(n); });
-  contender& file_row = add(all, "quorrel, file only", [&] { return quorrel.file_only(n); });
-  contender& stdout_row = add(all, "quorrel, file and redirected stdout", [&] { return quorrel.file_and_standard_output(n); });
-  contender& root_row = add(all, "quorrel root logger as it starts (*)", [&] { return quorrel.default_root(debugger_lines_per_round); });
-  contender& spdlog_row = add(all, "spdlog basic file sink, flush every line", [&] { return spdlog.flush_every_line(n); });
-  contender& buffered_row = add(all, "spdlog basic file sink, buffered", [&] { return spdlog.buffered(n); });
-  contender& fprintf_row = add(all, "msvcrt fprintf + fflush, file opened \"wb\"", [&] { return fprintf_file.ns_per_line(n); });
+  contender_list list;
+  measured_rows rows{};
+  const long n = lines_per_round, calls = calls_per_round;
+  rows.limit = list.add("one WriteFile per line (the limit)", [&] { return limit.ns_per_line(n); });
+  rows.hand_written = list.add("hand-written: GetLocalTime, msvcrt, WriteFile",
+                               [&] { return hand_written.ns_per_line(n); });
+  rows.file_only = list.add("quorrel, file only", [&] { return quorrel.file_only(n); });
+  rows.file_and_stdout = list.add("quorrel, file and redirected stdout",
+                                  [&] { return quorrel.file_and_standard_output(n); });
+  rows.root = list.add("quorrel root logger as it starts (*)",
+                       [&] { return quorrel.default_root(debugger_lines_per_round); });
+  rows.spdlog = list.add("spdlog basic file sink, flush every line",
+                         [&] { return spdlog.flush_every_line(n); });
+  rows.spdlog_buffered =
+      list.add("spdlog basic file sink, buffered", [&] { return spdlog.buffered(n); });
+  rows.fprintf_flush = list.add("msvcrt fprintf + fflush, file opened \"wb\"",
+                                [&] { return fprintf_file.ns_per_line(n); });
 
-  long calls = calls_per_round;
-  contender& empty_row = add(all, "empty export of the same shape (the limit)", [&] { return quorrel.empty_call(calls); });
-  contender& rejected_row = add(all, "quorrel zov_write_log, level above thresholds", [&] { return quorrel.rejected(calls); });
-  contender& spdlog_rejected_row = add(all, "spdlog logger->debug at level info", [&] { return spdlog.rejected(calls); });
+  rows.empty_call = list.add("empty export of the same shape (the limit)",
+                             [&] { return quorrel.empty_call(calls); });
+  rows.rejected = list.add("quorrel zov_write_log, level above thresholds",
+                           [&] { return quorrel.rejected(calls); });
+  rows.spdlog_rejected =
+      list.add("spdlog logger->debug at level info", [&] { return spdlog.rejected(calls); });
 
-  std::vector<thread_rows> threads;
-  long t_lines = thread_lines_per_round;
+  const long shared = thread_lines_per_round;
   for (int count : thread_counts) {
-    std::string suffix = ", " + std::to_string(count) + (count == 1 ? " thread" : " threads");
-    threads.push_back({count,
-        &add(all, "limit: CRITICAL_SECTION + WriteFile" + suffix, [&, count] { return limit_threads.ns_per_line_threads(count, t_lines); }),
-        &add(all, "quorrel, file only" + suffix, [&, count] { return quorrel.file_only_threads(count, t_lines); }),
-        &add(all, "spdlog, one logger, flush every line" + suffix, [&, count] { return spdlog.flush_every_line_threads(count, t_lines); })});
+    std::string suffix = threads_suffix(count);
+    rows.threads.push_back(
+        {count,
+         list.add("limit: CRITICAL_SECTION + WriteFile" + suffix,
+                  [&, count] { return limit_threads.ns_per_line_threads(count, shared); }),
+         list.add("quorrel, file only" + suffix,
+                  [&, count] { return quorrel.file_only_threads(count, shared); }),
+         list.add("spdlog, one logger, flush every line" + suffix,
+                  [&, count] { return spdlog.flush_every_line_threads(count, shared); })});
   }
-  contender& spin_row = add(all, "limit, spin count 4000, " + std::to_string(hand_off_threads) + " threads",
-                            [&] { return limit_spin.ns_per_line_threads(hand_off_threads, t_lines); });
+  rows.spin_threads = hand_off_threads;
+  rows.spin = list.add("limit, spin count 4000" + threads_suffix(hand_off_threads),
+                       [&] { return limit_spin.ns_per_line_threads(hand_off_threads, shared); });
 
-  long s = steps_per_round;
-  std::vector<contender*> step_rows = {
-      &add(all, "GetLocalTime", [&] { return steps.local_time(s); }),
-      &add(all, "GetSystemTimeAsFileTime", [&] { return steps.system_time_as_file_time(s); }),
-      &add(all, "_vsnprintf_l of the message (33 bytes)", [&] { return steps.format_message(s); }),
-      &add(all, "_vsnprintf_l of the header (34 bytes)", [&] { return steps.format_header(s); }),
-      &add(all, "WriteFile of the 69-byte line", [&] { return steps.write_line(s); }),
-      &add(all, "EnterCriticalSection + Leave, one thread", [&] { return steps.enter_and_leave(s); }),
-      &add(all, "OutputDebugStringA, no debugger", [&] { return steps.debugger_output(debugger_steps_per_round); }),
+  const long s = steps_per_round;
+  rows.steps = {
+      list.add("GetLocalTime", [&] { return steps.local_time(s); }),
+      list.add("GetSystemTimeAsFileTime", [&] { return steps.system_time_as_file_time(s); }),
+      list.add("_vsnprintf_l of the message (33 bytes)", [&] { return steps.format_message(s); }),
+      list.add("_vsnprintf_l of the header (34 bytes)", [&] { return steps.format_header(s); }),
+      list.add("WriteFile of the 69-byte line", [&] { return steps.write_line(s); }),
+      list.add("EnterCriticalSection + Leave, one thread",
+               [&] { return steps.enter_and_leave(s); }),
+      list.add("OutputDebugStringA, no debugger",
+               [&] { return steps.debugger_output(debugger_steps_per_round); }),
   };
 
-  std::vector<contender*> order;
-  for (auto& c : all) order.push_back(c.get());
-  warm_up(order);
-  run_interleaved(order, round_count);
-  std::vector<registry_size_figure> registry = measure_registry(api, round_count, lookups_per_round);
+  warm_up(list.order());
+  run_interleaved(list.order(), round_count);
+  rows.registry = measure_registry(api, round_count, lookups_per_round);
   spdlog.flush();
   if (!files_hold_whole_lines(directory)) return 1;
-
-  const thread_rows& one = threads.front();
-  std::vector<table_section> table;
-  table.push_back({"File lines of 69 bytes, one thread: ns per line", {"/ limit", "/ spdlog"}, {}});
-  for (contender* c : {&limit_row, &hand_row, &file_row, &stdout_row, &root_row, &spdlog_row, &buffered_row, &fprintf_row})
-    table.back().rows.push_back({c->label, &c->ns, {ratio(c->ns, limit_row.ns), ratio(c->ns, spdlog_row.ns)}});
-  table.push_back({"Rejected message: ns per call", {"/ limit", "/ spdlog"}, {}});
-  for (contender* c : {&empty_row, &rejected_row, &spdlog_rejected_row})
-    table.back().rows.push_back({c->label, &c->ns, {ratio(c->ns, empty_row.ns), ratio(c->ns, spdlog_rejected_row.ns)}});
-  table.push_back({"Threads writing file lines: ns per line, all threads together", {"/ limit", "/ spdlog", "speed/1"}, {}});
-  for (const thread_rows& t : threads)
-    for (auto [row, one_thread] : {std::pair{t.limit, one.limit}, {t.quorrel, one.quorrel}, {t.spdlog, one.spdlog}})
-      table.back().rows.push_back({row->label, &row->ns, {ratio(row->ns, t.limit->ns), ratio(row->ns, t.spdlog->ns), speed_ratio(row->ns, one_thread->ns)}});
-  const thread_rows& eight = threads[3];
-  table.back().rows.push_back({spin_row.label, &spin_row.ns, {ratio(spin_row.ns, eight.limit->ns), ratio(spin_row.ns, eight.spdlog->ns), speed_ratio(spin_row.ns, one.limit->ns)}});
-  table.push_back({"zov_get_logger of an existing name: ns per call", {"/ 10", "/ 10,000"}, {}});
-  for (const registry_size_figure& r : registry)
-    table.back().rows.push_back({std::to_string(r.loggers) + " loggers", &r.ns, {ratio(r.ns, registry[0].ns), ratio(r.ns, registry[1].ns)}});
-  table.push_back({"Steps of a line, each alone: ns per step", {}, {}});
-  for (contender* c : step_rows) table.back().rows.push_back({c->label, &c->ns, {}});
 
   SYSTEM_INFO system;
   GetSystemInfo(&system);
@@ -193,22 +196,7 @@ int run(const std::wstring& directory) {
   std::printf("%ld lines per round (%ld for the root logger, %ld shared by the threads), "
               "%ld calls, %ld steps, %ld look-ups\n", lines_per_round, debugger_lines_per_round,
               thread_lines_per_round, calls_per_round, steps_per_round, lookups_per_round);
-  print_table(stdout, table);
-  std::printf("\n(*) debugger channel with no debugger attached, and the file; its lines are 65 "
-              "bytes: the root logger is named \"*\".\nspeed/1: lines per second of all threads "
-              "over the same contender's with one thread.\n");
-
-  std::printf("\nGoals                                                 now    goal\n");
-  auto goal = [](const char* what, double now, double aim, bool at_most) {
-    bool met = at_most ? now <= aim : now >= aim;
-    std::printf("  %-48s %7.2f  %s %.1f  %s\n", what, now, at_most ? "<=" : ">=", aim,
-                met ? "met" : "not yet");
-  };
-  goal("file-only line / limit", ratio(file_row.ns, limit_row.ns), 1.4, true);
-  goal("file-only line / spdlog flush every line", ratio(file_row.ns, spdlog_row.ns), 0.5, true);
-  goal("rejected message / empty export", ratio(rejected_row.ns, empty_row.ns), 1.5, true);
-  goal("8 threads' lines per second / one thread's", speed_ratio(eight.quorrel->ns, one.quorrel->ns), 0.8, false);
-  goal("zov_get_logger at 1,000,000 loggers / 10,000", ratio(registry[2].ns, registry[1].ns), 2.0, true);
+  print_report(rows);
   return 0;
 }
 

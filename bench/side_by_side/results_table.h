@@ -19,7 +19,7 @@ struct table_row {
 struct table_section {
   std::string title;
   std::vector<std::string> ratio_names;
-  std::vector<table_row> rows;
+  std::vector<table_row> rows{};
 };
 
 void print_table(std::FILE* out, const std::vector<table_section>& sections);
