@@ -186,6 +186,10 @@ int run(const std::wstring& directory) {
   warm_up(list.order());
   run_interleaved(list.order(), round_count);
   rows.registry = measure_registry(api, round_count, lookups_per_round);
+  if (rows.registry.empty()) {
+    std::printf("spdlog refused a logger name\n");
+    return 1;
+  }
   spdlog.flush();
   if (!files_hold_whole_lines(directory)) return 1;
 

@@ -1,11 +1,8 @@
-// The quorrel rows: lines to each choice of outputs, threads, the rejected
-// message beside the empty export, and registry look-ups.
+// The quorrel rows: lines to each choice of outputs, threads, and the rejected
+// message beside the empty export.
 #include "quorrel_contenders.h"
 
 #include <windows.h>
-
-#include <cstdio>
-#include <string>
 
 #include "line_text.h"
 #include "measure.h"
@@ -17,7 +14,6 @@ namespace {
 logger* volatile target_slot;
 volatile int level_slot;
 volatile int result_sink;
-logger* volatile logger_sink;
 
 template <class Function>
 bool find(HMODULE module, const char* name, Function& function) {
@@ -35,14 +31,6 @@ __attribute__((noinline)) double ns_per_call(long calls, Call call) {
   result_sink = sum;
   return ns / static_cast<double>(calls);
 }
-
-// "reg.g17.i17123": item i in its group of 1000. Asking for an item also makes
-// its group on the group's first item, and "reg" on the very first.
-constexpr long items_per_group = 1000;
-std::string item_name(long item) {
-  return "reg.g" + std::to_string(item / items_per_group) + ".i" + std::to_string(item);
-}
-long loggers_made_by(long item) { return 1 + (item % items_per_group == 0) + (item == 0); }
 
 }  // namespace
 
@@ -105,29 +93,6 @@ double quorrel_contenders::empty_call(long calls) {
     return empty_write_log(target_slot, level_slot, message_format, request_number(i),
                            served_ms(i));
   });
-}
-
-std::vector<registry_size_figure> measure_registry(const quorrel_api& api, int round_count,
-                                                   long lookups_per_round) {
-  std::vector<registry_size_figure> figures;
-  long item = 0, loggers = 0;
-  for (long size : {10L, 10'000L, 1'000'000L}) {
-    long first_item = item;
-    for (; loggers < size; ++item) {
-      loggers += loggers_made_by(item);
-      logger_sink = api.get_logger(item_name(item).c_str());
-    }
-    std::string middle = item_name(first_item + (item - first_item) / 2);
-    registry_size_figure figure{loggers};
-    for (int round = 0; round < round_count; ++round)
-      figure.ns.add(bench::time_ns([&] {
-                      for (long i = 0; i < lookups_per_round; ++i)
-                        logger_sink = api.get_logger(middle.c_str());
-                    }) /
-                    static_cast<double>(lookups_per_round));
-    figures.push_back(figure);
-  }
-  return figures;
 }
 
 }  // namespace side_by_side

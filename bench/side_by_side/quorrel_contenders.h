@@ -2,9 +2,6 @@
 // whose one export has the shape of zov_write_log.
 #pragma once
 
-#include <vector>
-
-#include "../bench_clock.h"
 #include "quorrel.h"
 
 namespace side_by_side {
@@ -46,17 +43,5 @@ class quorrel_contenders {
   logger* file_and_stdout_;
   logger* root_;
 };
-
-// zov_get_logger of an existing name at one registry size.
-struct registry_size_figure {
-  long loggers;
-  bench::rounds ns{};
-};
-
-// Grows the registry to 10, 10,000 and 1,000,000 loggers and, at each size,
-// measures rounds of look-ups of one name made in the middle of it. Sizes come
-// one after the other: loggers are never removed.
-std::vector<registry_size_figure> measure_registry(const quorrel_api& api, int round_count,
-                                                   long lookups_per_round);
 
 }  // namespace side_by_side

@@ -54,10 +54,20 @@ table_section threads_section(const measured_rows& r) {
 }
 
 table_section registry_section(const measured_rows& r) {
-  table_section section{"zov_get_logger of an existing name: ns per call", {"/ 10", "/ 10,000"}};
-  for (const registry_size_figure& size : r.registry)
-    section.rows.push_back({std::to_string(size.loggers) + " loggers", &size.ns,
-                            {ratio(size.ns, r.registry[0].ns), ratio(size.ns, r.registry[1].ns)}});
+  table_section section{"Look-up of an existing name: ns per call",
+                        {"/ 10", "/ 10,000", "/ spdlog"}};
+  const registry_size_figure& ten = r.registry[0];
+  const registry_size_figure& ten_thousand = r.registry[1];
+  for (const registry_size_figure& size : r.registry) {
+    std::string count = std::to_string(size.loggers) + " loggers";
+    section.rows.push_back({"quorrel zov_get_logger, " + count, &size.quorrel,
+                            {ratio(size.quorrel, ten.quorrel),
+                             ratio(size.quorrel, ten_thousand.quorrel),
+                             ratio(size.quorrel, size.spdlog)}});
+    section.rows.push_back({"spdlog::get, " + count, &size.spdlog,
+                            {ratio(size.spdlog, ten.spdlog), ratio(size.spdlog, ten_thousand.spdlog),
+                             1.0}});
+  }
   return section;
 }
 
@@ -92,7 +102,7 @@ void print_report(const measured_rows& r) {
   print_goal("8 threads' lines per second / one thread's",
              speed_ratio(rows_of(r, 8).quorrel->ns, one.quorrel->ns), 0.8, false);
   print_goal("zov_get_logger at 1,000,000 loggers / 10,000",
-             ratio(r.registry[2].ns, r.registry[1].ns), 2.0, true);
+             ratio(r.registry[2].quorrel, r.registry[1].quorrel), 2.0, true);
 }
 
 }  // namespace side_by_side

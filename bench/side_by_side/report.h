@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "measure.h"
-#include "quorrel_contenders.h"
+#include "registry_rows.h"
 
 namespace side_by_side {
 

@@ -17,6 +17,7 @@ namespace {
 using spdlog_logger = std::shared_ptr<spdlog::logger>;
 
 volatile long line_slot;
+volatile bool found_sink;
 
 spdlog_logger make_logger(const std::wstring& path, bool flush_every_line) {
   auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, true);
@@ -79,6 +80,22 @@ double spdlog_contenders::rejected(long calls) {
            }
          }) /
          static_cast<double>(calls);
+}
+
+bool spdlog_contenders::register_named(const std::string& name) {
+  try {
+    spdlog::register_logger(std::make_shared<spdlog::logger>(name));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+double spdlog_contenders::lookup(const std::string& name, long lookups) {
+  return bench::time_ns([&] {
+           for (long i = 0; i < lookups; ++i) found_sink = spdlog::get(name) != nullptr;
+         }) /
+         static_cast<double>(lookups);
 }
 
 }  // namespace side_by_side

@@ -1,5 +1,6 @@
 // spdlog as a contender: its basic file sink, flushed after every line and
-// buffered, the same sink shared by many threads, and a rejected call.
+// buffered, the same sink shared by many threads, a rejected call, and its
+// registry of loggers by name.
 #pragma once
 
 #include <memory>
@@ -25,6 +26,11 @@ class spdlog_contenders {
   double rejected(long calls);
   // Writes out what the buffered logger still holds.
   void flush();
+
+  // spdlog's registry of named loggers: registers a logger without sinks under
+  // a new name (false when spdlog refuses it), and ns per spdlog::get of a name.
+  static bool register_named(const std::string& name);
+  static double lookup(const std::string& name, long lookups);
 
  private:
   struct loggers;
