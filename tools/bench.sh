@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
+tools/setup.sh
 cmake --preset win32 >/dev/null && cmake --build --preset win32
 cmake --preset native >/dev/null && cmake --build --preset native
 cmake --preset bench-win32 >/dev/null && cmake --build --preset bench-win32
