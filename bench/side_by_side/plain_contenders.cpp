@@ -61,7 +61,10 @@ int msvcrt_formatter::line(char* buffer, size_t size, const SYSTEMTIME& time, lo
 }
 
 limit_loop::limit_loop(const std::wstring& path, DWORD spin_count) : file_(path) {
-  InitializeCriticalSectionAndSpinCount(&section_, spin_count);
+  if (spin_count == 0)
+    InitializeCriticalSection(&section_);  // the default, as most hosts make it
+  else
+    InitializeCriticalSectionAndSpinCount(&section_, spin_count);
   SYSTEMTIME now;
   GetLocalTime(&now);
   length_ = msvcrt_formatter().line(line_, sizeof line_, now, 0);

@@ -61,6 +61,7 @@ class msvcrt_formatter {
 
 // The limit: one WriteFile of a line formatted once beforehand; with threads,
 // each WriteFile inside one CRITICAL_SECTION, as a minimal thread-safe logger.
+// A spin count of 0 makes the section with InitializeCriticalSection.
 class limit_loop {
  public:
   limit_loop(const std::wstring& path, DWORD spin_count);
