@@ -1,5 +1,5 @@
 // Timing helpers shared by the benchmarks: a monotonic clock in nanoseconds and
-// the summary of repeated rounds (best and median), since the machines are noisy.
+// the summary of repeated rounds (best, median, worst), since the machines are noisy.
 #pragma once
 
 #include <algorithm>
@@ -44,6 +44,7 @@ class rounds {
  public:
   void add(double value) { values_.push_back(value); }
   double best() const { return *std::min_element(values_.begin(), values_.end()); }
+  double worst() const { return *std::max_element(values_.begin(), values_.end()); }
   double median() const {
     std::vector<double> sorted = values_;
     std::sort(sorted.begin(), sorted.end());

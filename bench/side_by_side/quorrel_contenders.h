@@ -1,0 +1,47 @@
+// quorrel.dll as a contender, loaded at run time together with the empty DLL
+// whose one export has the shape of zov_write_log.
+#pragma once
+
+#include "quorrel.h"
+
+namespace side_by_side {
+
+struct quorrel_api {
+  decltype(&zov_get_logger) get_logger = nullptr;
+  decltype(&zov_set_logger_level) set_logger_level = nullptr;
+  decltype(&zov_write_log) write_log = nullptr;
+  decltype(&zov_set_log_dir) set_log_dir = nullptr;
+  int(ZOV_CALL* empty_write_log)(void*, int, const char*, ...) = nullptr;
+};
+
+// Loads quorrel.dll and empty_dll.dll from the program's folder. Returns null,
+// or what could not be loaded.
+const char* load_libraries(quorrel_api& api);
+
+class quorrel_contenders {
+ public:
+  explicit quorrel_contenders(const quorrel_api& api);
+
+  // ns per line of the logger "bench" written to the log file alone.
+  double file_only(long lines) { return ns_per_line(file_only_, lines); }
+  // ... to the log file and to standard output.
+  double file_and_standard_output(long lines) { return ns_per_line(file_and_stdout_, lines); }
+  // ... of the root logger as it starts: debugger channel and log file.
+  double default_root(long lines) { return ns_per_line(root_, lines); }
+  // Aggregate ns per file-only line over all threads.
+  double file_only_threads(int threads, long lines);
+  // ns per zov_write_log that no output of the file-only logger admits.
+  double rejected(long calls);
+  // ns per call of the empty export, with the same arguments.
+  double empty_call(long calls);
+
+ private:
+  double ns_per_line(logger* target, long lines);
+
+  quorrel_api api_;
+  logger* file_only_;
+  logger* file_and_stdout_;
+  logger* root_;
+};
+
+}  // namespace side_by_side

@@ -1,0 +1,32 @@
+// The printed table: sections of rows, each row with its median, best and worst
+// round and up to three ratios that its section names.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../bench_clock.h"
+
+namespace side_by_side {
+
+struct table_row {
+  std::string label;
+  const bench::rounds* ns;
+  std::vector<double> ratios;  // one per ratio name of the section; NaN leaves it blank
+};
+
+struct table_section {
+  std::string title;
+  std::vector<std::string> ratio_names;
+  std::vector<table_row> rows{};
+};
+
+void print_table(std::FILE* out, const std::vector<table_section>& sections);
+
+// Median over median: how many times the reference's cost a row costs.
+double ratio(const bench::rounds& row, const bench::rounds& reference);
+// Reference over row: throughput of the row relative to the reference.
+double speed_ratio(const bench::rounds& row, const bench::rounds& reference);
+
+}  // namespace side_by_side

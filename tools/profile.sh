@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Where a file-only line's instructions go in the core: runs line_profile_native
+# (the core on the test platform, no sanitizers) under callgrind, which counts
+# instructions repeatably, and prints the split of zov_write_log's inclusive
+# count. The platform services there are the test platform's in-memory stand-ins
+# (each with its own bookkeeping mutex), so clock, lock and write show the
+# core's calls plus those stand-ins, not Windows; tools/bench.sh times the
+# Windows steps alone under Wine.
+# Not part of the test suite. Usage: tools/profile.sh [lines]
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+lines=${1:-20000}
+cmake --preset native >/dev/null && cmake --build --preset native --target line_profile_native
+out=build/native/callgrind.line_profile.out
+valgrind --tool=callgrind --callgrind-out-file="$out" build/native/bin/line_profile_native "$lines" \
+  2>/dev/null
+echo "callgrind output: $out (callgrind_annotate --inclusive=yes $out)"
+
+# Inclusive counts of the functions that stand for each part. A function is
+# listed once whole and once per source file of its inlined pieces: the
+# largest count is the whole function.
+callgrind_annotate --inclusive=yes --auto=no --threshold=100 "$out" | awk -v lines="$lines" '
+  function keep(name, count) { if (count > part[name]) part[name] = count }
+  /^ *[0-9,]+ \(/ {
+    count = $1; gsub(",", "", count); count += 0
+    if ($0 ~ /:zov_write_log( |$)/) { if (count > total) total = count }
+    else if ($0 ~ /platform::format_message\(/) keep("message formatting (vsnprintf)", count)
+    else if ($0 ~ /quorrel::write_header\(/) keep("header", count)
+    else if ($0 ~ /platform::read_local_time\(/) keep("clock read", count)
+    else if ($0 ~ /platform::lock_enter\(/) keep("lock enter", count)
+    else if ($0 ~ /platform::lock_leave\(/) keep("lock leave", count)
+    else if ($0 ~ /quorrel::write_log_file\(/) keep("log file write", count)
+  }
+  END {
+    if (total == 0) { print "no zov_write_log in the profile"; exit 1 }
+    printf "Instructions per file-only line: %.0f (zov_write_log inclusive, %d lines)\n",
+           total / lines, lines
+    rest = total
+    n = split("message formatting (vsnprintf)|header|clock read|lock enter|lock leave|log file write", names, "|")
+    for (i = 1; i <= n; ++i) {
+      printf "  %-34s %7.0f  %5.1f%%\n", names[i], part[names[i]] / lines, 100 * part[names[i]] / total
+      rest -= part[names[i]]
+    }
+    printf "  %-34s %7.0f  %5.1f%%\n", "the rest of the core", rest / lines, 100 * rest / total
+  }'
