@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Builds the cross and native trees and the side-by-side benchmark, and runs
-# every benchmark, printing all figures: the Windows programs under Wine, the
-# native one directly.
-# Not part of the test suite. Usage: tools/bench.sh
+# every benchmark, printing all figures: the Windows programs under Wine, for
+# the 32-bit and the 64-bit DLL, the native one directly.
+# Not part of the test suite. Usage: tools/bench.sh [win32|win64 ...]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 tools/setup.sh
-cmake --preset win32 >/dev/null && cmake --build --preset win32
+architectures=("$@")
+[ $# -gt 0 ] || architectures=(win32 win64)
+for arch in "${architectures[@]}"; do
+  cmake --preset "$arch" >/dev/null && cmake --build --preset "$arch"
+  cmake --preset "bench-$arch" >/dev/null && cmake --build --preset "bench-$arch"
+done
 cmake --preset native >/dev/null && cmake --build --preset native
-cmake --preset bench-win32 >/dev/null && cmake --build --preset bench-win32
 
 source tools/wine-env.sh
 quorrel_wine_up
@@ -17,7 +21,6 @@ quorrel_wine_up
 # that program's output pipe open: start them with no pipe attached.
 wineboot </dev/null >/dev/null 2>&1 || true
 
-bin_win32=build/win32/bin
 bin_native=build/native/bin
 log_dir=$(mktemp -d "${TMPDIR:-/tmp}/quorrel_bench.XXXXXX")
 trap 'rm -rf "$log_dir"' EXIT
@@ -25,18 +28,22 @@ trap 'rm -rf "$log_dir"' EXIT
 # Wine's msvcrt writes text mode: drop the carriage returns.
 run_wine() { wine "$@" | tr -d '\r'; }
 
+for arch in "${architectures[@]}"; do
+  bin=build/$arch/bin
+  echo
+  echo "== quorrel benchmarks, $arch, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, $(wine --version)"
+  echo
+  # Every contender in one table; then the details of the older programs.
+  mkdir "$log_dir/side_by_side"
+  run_wine "build/bench-$arch/bin/side_by_side.exe" "$(winepath -w "$log_dir/side_by_side")"
+  rm -rf "$log_dir/side_by_side"
+  echo
+  run_wine "$bin/rejected_message_bench.exe"
+  echo
+  run_wine "$bin/registry_bench.exe"
+  echo
+  run_wine "$bin/log_file_bench.exe" "$(winepath -w "$log_dir")"
+done
 echo
-echo "== quorrel benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, $(wine --version)"
-echo
-# Every contender in one table; then the details of the older programs.
-mkdir "$log_dir/side_by_side"
-run_wine build/bench-win32/bin/side_by_side.exe "$(winepath -w "$log_dir/side_by_side")"
-rm -rf "$log_dir/side_by_side"
-echo
-run_wine "$bin_win32/rejected_message_bench.exe"
-echo
-run_wine "$bin_win32/registry_bench.exe"
-echo
+echo "== native core"
 "$bin_native/registry_bench_native"
-echo
-run_wine "$bin_win32/log_file_bench.exe" "$(winepath -w "$log_dir")"

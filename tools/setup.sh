@@ -13,7 +13,7 @@ packages=(g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
           cmake ninja-build g++ clang clang-tools lld llvm pkg-config libgtest-dev)
 # The side-by-side benchmark: the posix-thread compiler and spdlog with fmt,
 # header-only; valgrind for instruction profiles of the native core.
-packages+=(g++-mingw-w64-i686-posix libspdlog-dev libfmt-dev valgrind)
+packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libspdlog-dev libfmt-dev valgrind)
 
 missing=()
 for package in "${packages[@]}"; do
