@@ -56,7 +56,32 @@ void release(void* block) {
 }
 
 void lock_init(lock_storage& lock) { InitializeCriticalSection(section(lock)); }
-void lock_enter(lock_storage& lock) { EnterCriticalSection(section(lock)); }
+
+// A line holds the lock for a few microseconds. A thread that waits in
+// EnterCriticalSection sleeps, and the section then hands itself to the sleeper
+// at the next leave: every line pays a wake-up (a futex or wineserver round
+// trip under Wine), and a burst of threads collapses into a convoy. So a waiter
+// first polls the lock, letting other ready threads run between short spins
+// in case the holder was preempted; only a lock held much longer than a line
+// (a slow disk, a debugger) sends it to sleep. The section stays the lock
+// itself: re-entry, and the system's handling of a holder that died, are its own.
+void lock_enter(lock_storage& lock) {
+  constexpr int spins_per_round = 100;
+  constexpr int yielding_rounds = 64;
+  CRITICAL_SECTION* s = section(lock);
+  if (TryEnterCriticalSection(s)) return;
+  HANDLE volatile* owner = &s->OwningThread;
+  for (int round = 0; round < yielding_rounds; ++round) {
+    for (int spin = 0; spin < spins_per_round; ++spin) {
+      YieldProcessor();
+      // Reading first keeps the spinning off the lock's cache line.
+      if (*owner == nullptr && TryEnterCriticalSection(s)) return;
+    }
+    SwitchToThread();
+  }
+  EnterCriticalSection(s);
+}
+
 void lock_leave(lock_storage& lock) { LeaveCriticalSection(section(lock)); }
 void lock_delete(lock_storage& lock) { DeleteCriticalSection(section(lock)); }
 
