@@ -91,6 +91,22 @@ local_time read_local_time() {
   return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
 
+system_time read_system_time() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return (static_cast<system_time>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+// The conversion GetLocalTime makes: the zone's bias of this moment, then the fields.
+local_time local_time_of(system_time moment) {
+  FILETIME utc{static_cast<DWORD>(moment), static_cast<DWORD>(moment >> 32)};
+  FILETIME local;
+  SYSTEMTIME fields;
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &fields))
+    return read_local_time();
+  return {fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute, fields.wSecond};
+}
+
 void debugger_output(const char* text) { OutputDebugStringA(text); }
 void debugger_output_wide(const char16_t* text) { OutputDebugStringW(wide(text)); }
 
