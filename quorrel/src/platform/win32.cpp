@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -171,6 +172,14 @@ void release_formatting() {
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
   if (classic_locale == nullptr) return -1;
   std::size_t limit = capacity - 1;
+  // Without a '%' msvcrt's formatter copies the format byte for byte, cut at
+  // the limit: copying it here gives the same bytes for a fraction of the cost.
+  if (std::strchr(format, '%') == nullptr) {
+    std::size_t length = strnlen(format, limit);
+    std::memcpy(buffer, format, length);
+    buffer[length] = '\0';
+    return static_cast<int>(length);
+  }
   std::va_list again;
   va_copy(again, args);
   buffer[limit - 1] = untouched_mark;

@@ -76,7 +76,8 @@ TEST(debugger_channel, long_messages_arrive_whole_and_cut_at_8191_bytes) {
   sandbox box;
   box.install({"outputs_host.exe"});
   run_result result = run_scenario(box, "outputs_host.exe", "long");
-  ASSERT_EQ(result.debugger_strings.size(), 2u);
+  // 8191 and 10000 bytes through "%s", then the same bytes as the format.
+  ASSERT_EQ(result.debugger_strings.size(), 4u);
   for (const std::string& text : result.debugger_strings) {
     // 30 bytes of header for the root logger at INFO, 8191 of message, CR LF.
     EXPECT_EQ(text.size(), 8223u);

@@ -3,7 +3,8 @@
  *
  *   root-levels    default thresholds: INFO, DEBUG, level 6 (result 0), level 0
  *                  and level -1
- *   long           messages of 8191 and of 10000 bytes at INFO
+ *   long           messages of 8191 and of 10000 bytes at INFO, through "%s"
+ *                  and then as formats themselves (no '%' in them)
  *   console        console threshold 3: WARN, INFO (not on standard output),
  *                  ERROR with a percent sign, ERROR with directives from a %s,
  *                  FATAL with a line feed inside
@@ -45,12 +46,15 @@ static void long_messages(void) {
   static const size_t lengths[] = {8191, 10000};
   logger* root = zov_get_logger(NULL);
   size_t i, j;
-  for (i = 0; i < sizeof lengths / sizeof lengths[0]; ++i) {
-    char* message = malloc(lengths[i] + 1);
-    for (j = 0; j < lengths[i]; ++j) message[j] = pattern_byte(j);
-    message[lengths[i]] = '\0';
-    CHECK(zov_write_log(root, ZOV_INFO, "%s", message) == 1);
-    free(message);
+  int as_format;
+  for (as_format = 0; as_format <= 1; ++as_format) {
+    for (i = 0; i < sizeof lengths / sizeof lengths[0]; ++i) {
+      char* message = malloc(lengths[i] + 1);
+      for (j = 0; j < lengths[i]; ++j) message[j] = pattern_byte(j);
+      message[lengths[i]] = '\0';
+      CHECK(zov_write_log(root, ZOV_INFO, as_format ? message : "%s", message) == 1);
+      free(message);
+    }
   }
 }
 
