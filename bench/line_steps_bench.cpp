@@ -87,6 +87,9 @@ int main(int argc, char** argv) {
     EnterCriticalSection(&section);
     LeaveCriticalSection(&section);
   });
+  // What a waiter for the log lock spends per poll and per yield, to size its spinning.
+  report("YieldProcessor (pause)", [](long) { YieldProcessor(); });
+  report("SwitchToThread", [](long) { sink = SwitchToThread(); });
   report("_vsnprintf_l of the message (classic locale)", [](long i) {
     char buffer[512];
     sink = format_classic(buffer, sizeof buffer, message_format, static_cast<int>(i), 100.137,

@@ -29,3 +29,7 @@ echo
 "$bin_native/registry_bench_native"
 echo
 run_wine "$bin_win32/log_file_bench.exe" "$(winepath -w "$log_dir")"
+echo
+run_wine "$bin_win32/threads_bench.exe" "$(winepath -w "$log_dir")"
+echo
+run_wine "$bin_win32/line_steps_bench.exe" "$(winepath -w "$log_dir")"

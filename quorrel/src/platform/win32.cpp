@@ -174,6 +174,8 @@ int format_message(char* buffer, std::size_t capacity, const char* format, std::
   std::size_t limit = capacity - 1;
   // Without a '%' msvcrt's formatter copies the format byte for byte, cut at
   // the limit: copying it here gives the same bytes for a fraction of the cost.
+  // The whole format is searched, not only the bytes that fit: a conversion
+  // beyond the limit can still make the formatter fail.
   if (std::strchr(format, '%') == nullptr) {
     std::size_t length = strnlen(format, limit);
     std::memcpy(buffer, format, length);
