@@ -6,9 +6,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/platform.h"
+#include "platform/simple_format.h"
 
 // msvcrt's own formatter with an explicit locale. The mingw headers route the
 // printf family to mingw's implementation, which follows the host's locale.
@@ -172,16 +172,11 @@ void release_formatting() {
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
   if (classic_locale == nullptr) return -1;
   std::size_t limit = capacity - 1;
-  // Without a '%' msvcrt's formatter copies the format byte for byte, cut at
-  // the limit: copying it here gives the same bytes for a fraction of the cost.
-  // The whole format is searched, not only the bytes that fit: a conversion
-  // beyond the limit can still make the formatter fail.
-  if (std::strchr(format, '%') == nullptr) {
-    std::size_t length = strnlen(format, limit);
-    std::memcpy(buffer, format, length);
-    buffer[length] = '\0';
-    return static_cast<int>(length);
-  }
+  // The plainest formats, the most common ones, are composed by hand: msvcrt
+  // would give the same bytes at several times the cost. The whole format is
+  // checked, not only the part that fits: a conversion beyond the limit can
+  // still make msvcrt's formatter fail.
+  if (is_simple_format(format)) return format_simple(buffer, capacity, format, args);
   std::va_list again;
   va_copy(again, args);
   buffer[limit - 1] = untouched_mark;
