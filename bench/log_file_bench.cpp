@@ -16,8 +16,12 @@ namespace {
 constexpr long lines_per_round = 20'000;
 constexpr int round_count = 7;
 constexpr double aim = 1.3;
+constexpr double aim_against_write = 1.4;
 constexpr int first_request = 100'000;  // keeps every line the same length
 constexpr const char* message_format = "request %d served in %.3f ms from %s";
+// The same line length with conversions that the library composes by hand.
+constexpr const char* plain_format = "request %d served in %s ms from %s";
+constexpr const char* plain_served_ms = "100.137";
 constexpr const char* host = "10.0.0.17";
 constexpr const char* logger_name = "bench.server";
 
@@ -94,6 +98,14 @@ double ns_per_library_line(logger* target) {
          lines_per_round;
 }
 
+double ns_per_plain_format_line(logger* target) {
+  return bench::time_ns([&] {
+           for (int i = 0; i < lines_per_round; ++i)
+             zov_write_log(target, ZOV_INFO, plain_format, first_request + i, plain_served_ms, host);
+         }) /
+         lines_per_round;
+}
+
 double ns_per_plain_write(plain_file& file, const char* line, int length) {
   return bench::time_ns([&] {
            for (int i = 0; i < lines_per_round; ++i) file.write(line, length);
@@ -143,9 +155,10 @@ int main(int argc, char** argv) {
   char same_length_line[1024];
   int line_length = naive_line(same_length_line, sizeof same_length_line, first_request);
 
-  bench::rounds library, plain_write, naive;
+  bench::rounds library, library_plain, plain_write, naive;
   for (int round = 0; round < round_count; ++round) {
     library.add(ns_per_library_line(target));
+    library_plain.add(ns_per_plain_format_line(target));
     plain_write.add(ns_per_plain_write(loop_a, same_length_line, line_length));
     naive.add(ns_per_naive_line(loop_b));
   }
@@ -155,10 +168,14 @@ int main(int argc, char** argv) {
   std::printf("  %-52s %11s %11s %8s %12s\n", "", "lines/s med", "lines/s best", "ns/line",
               "library/loop");
   print_row("library: zov_write_log, file output only", library, library);
+  print_row("library: the same line from %d and %s only", library_plain, library_plain);
   print_row("(a) WriteFile of the line", plain_write, library);
   print_row("(b) GetLocalTime + _vsnprintf + _snprintf + WriteFile", naive, library);
   std::printf("  (library/loop: time per line, ratio of medians; aim against (b): at most %.1f)\n",
               aim);
+  std::printf("  library line / (a), aim at most %.1f: %.2f with %%.3f, %.2f with %%d and %%s only\n",
+              aim_against_write, library.median() / plain_write.median(),
+              library_plain.median() / plain_write.median());
   std::printf("  open of the log file: first line %.0f us - later line %.1f us = %.0f us "
               "(one sample)\n", first_line_ns / 1e3, library.median() / 1e3,
               (first_line_ns - library.median()) / 1e3);

@@ -43,6 +43,10 @@ for arch in "${architectures[@]}"; do
   run_wine "$bin/registry_bench.exe"
   echo
   run_wine "$bin/log_file_bench.exe" "$(winepath -w "$log_dir")"
+  echo
+  run_wine "$bin/threads_bench.exe" "$(winepath -w "$log_dir")"
+  echo
+  run_wine "$bin/line_steps_bench.exe" "$(winepath -w "$log_dir")"
 done
 echo
 echo "== native core"

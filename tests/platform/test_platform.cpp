@@ -36,6 +36,41 @@ std::atomic<long> allocations{0};
 std::atomic<long> failure_countdown{0};
 std::atomic<bool> failure_fired{false};
 
+// Days between 1970-01-01 and a date of the proleptic Gregorian calendar, and
+// back; months and days past their ends carry over.
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  std::int64_t year_of_era = year - era * 400;
+  std::int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+void civil_from_days(std::int64_t days, platform::local_time& out) {
+  days += 719468;
+  std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  std::int64_t day_of_era = days - era * 146097;
+  std::int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  std::int64_t shifted_month = (5 * day_of_year + 2) / 153;
+  std::int64_t month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+  out.year = static_cast<std::uint16_t>(year_of_era + era * 400 + (month <= 2));
+  out.month = static_cast<std::uint16_t>(month);
+  out.day = static_cast<std::uint16_t>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
+}
+
+constexpr std::int64_t days_from_1601_to_1970 = 134774;
+constexpr std::int64_t ticks_per_second = platform::system_time_per_second;
+
+// The moment of local fields in a zone offset_minutes ahead of UTC.
+platform::system_time moment_of(const platform::local_time& t, std::int64_t offset_minutes) {
+  std::int64_t days = days_from_civil(t.year, t.month, t.day) + days_from_1601_to_1970;
+  std::int64_t seconds = ((days * 24 + t.hour) * 60 + t.minute - offset_minutes) * 60 + t.second;
+  return static_cast<platform::system_time>(seconds * ticks_per_second);
+}
+
 // Holds the state's mutex while a platform service records.
 using recording = std::lock_guard<std::recursive_mutex>;
 
@@ -165,6 +200,36 @@ void run_debugger_output_hook() {
 }
 
 }  // namespace
+
+system_time read_system_time() {
+  std::function<void()> hook;
+  system_time now;
+  {
+    hold h(tp::guard());
+    auto& s = tp::state();
+    ++s.clock_reads;
+    now = tp::moment_of(s.clock, s.utc_offset_minutes) + s.clock_fraction;
+    hook = s.on_clock_read;
+  }
+  if (hook) hook();
+  return now;
+}
+
+local_time local_time_of(system_time moment) {
+  hold h(tp::guard());
+  auto& s = tp::state();
+  ++s.local_conversions;
+  std::int64_t seconds = static_cast<std::int64_t>(moment / tp::ticks_per_second) +
+                         std::int64_t{s.utc_offset_minutes} * 60;
+  std::int64_t days = seconds / 86400;
+  std::int64_t second_of_day = seconds % 86400;
+  local_time out{};
+  tp::civil_from_days(days - tp::days_from_1601_to_1970, out);
+  out.hour = static_cast<std::uint16_t>(second_of_day / 3600);
+  out.minute = static_cast<std::uint16_t>(second_of_day / 60 % 60);
+  out.second = static_cast<std::uint16_t>(second_of_day % 60);
+  return out;
+}
 
 void debugger_output(const char* text) {
   run_debugger_output_hook();

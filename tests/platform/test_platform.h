@@ -39,11 +39,14 @@ struct state_t {
   int locks_alive = 0;                               // initialised, not yet deleted
   long blocks_alive = 0;                             // allocated, not yet released
   int lock_entries_held = 0;                         // entries not yet left, all locks
-  long clock_reads = 0;
+  long clock_reads = 0;                              // local and UTC reads
+  long local_conversions = 0;                        // calls of local_time_of
   bool formatting_prepared = false;                  // between prepare and release
 
   // ---- What the core will be told -----------------------------------------------
-  platform::local_time clock{2024, 3, 5, 7, 8, 9};   // returned by every clock read
+  platform::local_time clock{2024, 3, 5, 7, 8, 9};   // returned by every local clock read
+  std::uint32_t clock_fraction = 0;                  // 100 ns units past clock's second
+  std::int32_t utc_offset_minutes = 0;               // the zone's local time minus UTC
   std::u16string executable_path = u"D:\\Tools\\app.exe";
   bool executable_path_fails = false;                // the path read yields 0
   bool standard_output_present = true;               // false: the process has none

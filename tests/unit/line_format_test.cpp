@@ -22,7 +22,7 @@ TEST(line_format, level_names) {
 
 std::string header_of(const platform::local_time& time, int level, const std::string& name) {
   std::string line(line_capacity, '\x7f');
-  std::size_t length = write_header(line.data(), time, level, name);
+  std::size_t length = write_header(line.data(), line_stamp(time).text(), level, name);
   return line.substr(0, length);
 }
 
@@ -42,7 +42,8 @@ TEST(line_format, header_fields_are_zero_padded) {
 }
 
 TEST(line_format, a_header_takes_at_most_8388_bytes) {
-  const platform::local_time time{2024, 3, 5, 7, 8, 9};
+  const line_stamp stamp({2024, 3, 5, 7, 8, 9});
+  const std::string_view time = stamp.text();
   // At INFO with a four-digit year the header is 29 bytes plus the name.
   const std::string fits(8388 - 29, 'n');
   std::string line(line_capacity, '\x7f');
@@ -54,7 +55,7 @@ TEST(line_format, a_header_takes_at_most_8388_bytes) {
   EXPECT_EQ(write_header(untouched.data(), time, 4, too_long), 0u);
   EXPECT_EQ(untouched, std::string(line_capacity, '\x7f'));
   // A five-digit year pushes the fitting name over the edge.
-  EXPECT_EQ(write_header(untouched.data(), {10000, 3, 5, 7, 8, 9}, 4, fits), 0u);
+  EXPECT_EQ(write_header(untouched.data(), line_stamp({10000, 3, 5, 7, 8, 9}).text(), 4, fits), 0u);
 }
 
 }  // namespace

@@ -22,15 +22,8 @@ std::string_view level_name(std::int32_t level) noexcept {
   return level >= 1 && level <= 5 ? level_names[level] : level_names[0];
 }
 
-std::size_t write_header(char* line, const platform::local_time& time, std::int32_t level,
-                         std::string_view logger_name) noexcept {
-  std::string_view name_of_level = level_name(level);
-  // The year, five two-digit fields, two blanks, two colons, " [" and "] -- ".
-  std::size_t length = decimal_width(time.year, 4) + 5 * 2 + 2 + 2 + 2 + 5 +
-                       name_of_level.size() + logger_name.size();
-  if (length + 1 > header_and_message_room) return 0;
-
-  char* out = put_decimal(line, time.year, 4);
+line_stamp::line_stamp(const platform::local_time& time) noexcept {
+  char* out = put_decimal(bytes_, time.year, 4);
   out = put_decimal(out, time.month, 2);
   out = put_decimal(out, time.day, 2);
   *out++ = ' ';
@@ -39,6 +32,17 @@ std::size_t write_header(char* line, const platform::local_time& time, std::int3
   out = put_decimal(out, time.minute, 2);
   *out++ = ':';
   out = put_decimal(out, time.second, 2);
+  length_ = static_cast<std::size_t>(out - bytes_);
+}
+
+std::size_t write_header(char* line, std::string_view stamp, std::int32_t level,
+                         std::string_view logger_name) noexcept {
+  std::string_view name_of_level = level_name(level);
+  // The stamp, a blank, the level, " [", the name and "] -- ".
+  std::size_t length = stamp.size() + 1 + name_of_level.size() + 2 + logger_name.size() + 5;
+  if (length + 1 > header_and_message_room) return 0;
+
+  char* out = put_text(line, stamp);
   *out++ = ' ';
   out = put_text(out, name_of_level);
   out = put_text(out, " [");

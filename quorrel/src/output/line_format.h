@@ -18,11 +18,23 @@ inline constexpr std::size_t line_capacity = header_and_message_room + 3;
 // "FATAL" to "DEBUG" for levels 1 to 5, "UNKNOWN" for every other level.
 std::string_view level_name(std::int32_t level) noexcept;
 
-// Writes the header "%04d%02d%02d %02d:%02d:%02d %s [%s] -- " for the time,
-// level and logger name at line, without a NUL. Returns its length, or 0 when
-// the header with a NUL would not fit into header_and_message_room bytes; then
-// nothing is written.
-std::size_t write_header(char* line, const platform::local_time& time, std::int32_t level,
+// The stamp at the start of a line, "%04d%02d%02d %02d:%02d:%02d": 17 bytes,
+// 18 with a five-digit year.
+class line_stamp {
+ public:
+  line_stamp() noexcept = default;
+  explicit line_stamp(const platform::local_time& time) noexcept;
+  std::string_view text() const noexcept { return {bytes_, length_}; }
+
+ private:
+  char bytes_[24] = {};
+  std::size_t length_ = 0;
+};
+
+// Writes the header "<stamp> %s [%s] -- " for the stamp, level and logger name
+// at line, without a NUL. Returns its length, or 0 when the header with a NUL
+// would not fit into header_and_message_room bytes; then nothing is written.
+std::size_t write_header(char* line, std::string_view stamp, std::int32_t level,
                          std::string_view logger_name) noexcept;
 
 }  // namespace quorrel

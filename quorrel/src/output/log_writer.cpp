@@ -57,8 +57,7 @@ int write_line(logger& target, std::int32_t level, const char* message,
   char* line = w.lines[w.lines_in_progress];
   line_in_progress counted(w.lines_in_progress);
 
-  platform::local_time now = platform::read_local_time();
-  std::size_t header = write_header(line, now, level, target.name);
+  std::size_t header = write_header(line, w.clock.now(), level, target.name);
   if (header == 0) return 0;
 
   std::size_t room = header_and_message_room - header;

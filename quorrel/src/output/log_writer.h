@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "output/line_format.h"
+#include "output/stamp_clock.h"
 #include "owned_array.h"
 #include "platform/platform.h"
 #include "platform/reentrant_lock.h"
@@ -30,6 +31,7 @@ struct log_writer {
   // The lines being composed, the outermost first; touched under lock only.
   char lines[most_lines_in_progress][line_capacity];
   int lines_in_progress = 0;  // by the thread that holds lock
+  stamp_clock clock;          // read under lock only
   platform::file_handle file = file_unopened;
   owned_array<char16_t> log_dir;  // NUL-terminated; empty: "log" beside the executable
 };

@@ -41,6 +41,15 @@ struct local_time {
 // The wall-clock time in the local time zone. Cannot fail.
 local_time read_local_time();
 
+// A moment as a count of 100-nanosecond units since 1601-01-01 00:00 UTC.
+using system_time = std::uint64_t;
+inline constexpr system_time system_time_per_second = 10'000'000;
+// The wall-clock time in UTC; much cheaper than read_local_time. Cannot fail.
+system_time read_system_time();
+// The moment in the local time zone, with the zone's offset of this moment:
+// local_time_of(read_system_time()) reads what read_local_time would.
+local_time local_time_of(system_time moment);
+
 // ---- Debugger output channel -----------------------------------------------
 // Sends a NUL-terminated text to an attached debugger; harmless without one.
 void debugger_output(const char* text);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "platform/simple_format.h"
 
 // msvcrt's own formatter with an explicit locale. The mingw headers route the
 // printf family to mingw's implementation, which follows the host's locale.
@@ -56,7 +57,32 @@ void release(void* block) {
 }
 
 void lock_init(lock_storage& lock) { InitializeCriticalSection(section(lock)); }
-void lock_enter(lock_storage& lock) { EnterCriticalSection(section(lock)); }
+
+// A line holds the lock for a few microseconds. A thread that waits in
+// EnterCriticalSection sleeps, and the section then hands itself to the sleeper
+// at the next leave: every line pays a wake-up (a futex or wineserver round
+// trip under Wine), and a burst of threads collapses into a convoy. So a waiter
+// first polls the lock, letting other ready threads run between short spins
+// in case the holder was preempted; only a lock held much longer than a line
+// (a slow disk, a debugger) sends it to sleep. The section stays the lock
+// itself: re-entry, and the system's handling of a holder that died, are its own.
+void lock_enter(lock_storage& lock) {
+  constexpr int spins_per_round = 100;
+  constexpr int yielding_rounds = 64;
+  CRITICAL_SECTION* s = section(lock);
+  if (TryEnterCriticalSection(s)) return;
+  HANDLE volatile* owner = &s->OwningThread;
+  for (int round = 0; round < yielding_rounds; ++round) {
+    for (int spin = 0; spin < spins_per_round; ++spin) {
+      YieldProcessor();
+      // Reading first keeps the spinning off the lock's cache line.
+      if (*owner == nullptr && TryEnterCriticalSection(s)) return;
+    }
+    SwitchToThread();
+  }
+  EnterCriticalSection(s);
+}
+
 void lock_leave(lock_storage& lock) { LeaveCriticalSection(section(lock)); }
 void lock_delete(lock_storage& lock) { DeleteCriticalSection(section(lock)); }
 
@@ -64,6 +90,22 @@ local_time read_local_time() {
   SYSTEMTIME now;
   GetLocalTime(&now);
   return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
+system_time read_system_time() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return (static_cast<system_time>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+// The conversion GetLocalTime makes: the zone's bias of this moment, then the fields.
+local_time local_time_of(system_time moment) {
+  FILETIME utc{static_cast<DWORD>(moment), static_cast<DWORD>(moment >> 32)};
+  FILETIME local;
+  SYSTEMTIME fields;
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &fields))
+    return read_local_time();
+  return {fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute, fields.wSecond};
 }
 
 void debugger_output(const char* text) { OutputDebugStringA(text); }
@@ -130,6 +172,11 @@ void release_formatting() {
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
   if (classic_locale == nullptr) return -1;
   std::size_t limit = capacity - 1;
+  // The plainest formats, the most common ones, are composed by hand: msvcrt
+  // would give the same bytes at several times the cost. The whole format is
+  // checked, not only the part that fits: a conversion beyond the limit can
+  // still make msvcrt's formatter fail.
+  if (is_simple_format(format)) return format_simple(buffer, capacity, format, args);
   std::va_list again;
   va_copy(again, args);
   buffer[limit - 1] = untouched_mark;

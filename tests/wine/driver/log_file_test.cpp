@@ -232,4 +232,36 @@ TEST(log_file, existing_file_of_the_same_name_is_truncated) {
   FAIL() << "the second turned before the open in every attempt";
 }
 
+TEST(log_file, lines_of_contending_threads_are_whole_in_order_and_stamped_in_order) {
+  sandbox box;
+  box.install({"file_host.exe"}, "bin");
+  std::time_t before = std::time(nullptr);
+  run_result result = run(box, "file_host.exe", in_bin({"threads"}));
+  std::time_t after = std::time(nullptr);
+  ASSERT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(result.debugger_strings.empty());
+
+  fs::path file = only_file(box / "bin" / "log");
+  ASSERT_FALSE(file.empty());
+  std::vector<std::string> lines = file_lines(file);
+  ASSERT_EQ(lines.size(), 8u * 2000u);
+  static const std::regex thread_line("[0-9]{8} [0-9:]{8} INFO \\[\\*\\] -- thread ([0-7]) line ([0-9]+)");
+  int next[8] = {};
+  std::string previous_stamp;
+  for (const std::string& line : lines) {
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(line, parts, thread_line)) << line;
+    int thread = std::stoi(parts[1]);
+    ASSERT_EQ(std::stoi(parts[2]), next[thread]++) << line;
+    // Stamps are read under the lock: the file's order is their order.
+    std::string stamp = line.substr(0, 17);
+    ASSERT_GE(stamp, previous_stamp) << line;
+    previous_stamp = stamp;
+  }
+  static const std::regex stamp(
+      "([0-9]{4})([0-9]{2})([0-9]{2}) ([0-9]{2}):([0-9]{2}):([0-9]{2})");
+  EXPECT_GE(local_time_in(lines.front().substr(0, 17), stamp), before);
+  EXPECT_LE(local_time_in(lines.back().substr(0, 17), stamp), after);
+}
+
 }  // namespace

@@ -76,7 +76,8 @@ TEST(debugger_channel, long_messages_arrive_whole_and_cut_at_8191_bytes) {
   sandbox box;
   box.install({"outputs_host.exe"});
   run_result result = run_scenario(box, "outputs_host.exe", "long");
-  ASSERT_EQ(result.debugger_strings.size(), 2u);
+  // 8191 and 10000 bytes through "%s", then the same bytes as the format.
+  ASSERT_EQ(result.debugger_strings.size(), 4u);
   for (const std::string& text : result.debugger_strings) {
     // 30 bytes of header for the root logger at INFO, 8191 of message, CR LF.
     EXPECT_EQ(text.size(), 8223u);
@@ -157,6 +158,19 @@ TEST(formatting, decimal_point_stays_a_full_stop_under_a_german_host_locale) {
 
 // A format that msvcrt's formatter gives up on is no long message: nothing of
 // the message buffer's old bytes may reach an output, and the next line is whole.
+TEST(formatting, plain_formats_give_the_bytes_of_msvcrts_formatter) {
+  sandbox box;
+  box.install({"outputs_host.exe"});
+  run_result result = run_scenario(box, "outputs_host.exe", "simple");
+  // The host's own lines end in CR LF (msvcrt's text mode adds the CR).
+  std::vector<std::string> expected = split_lines(result.standard_output, "\r\n");
+  std::vector<std::string> lines = debugger_lines(result.debugger_strings);
+  ASSERT_EQ(lines.size(), 6u);
+  ASSERT_EQ(expected.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_TRUE(is_line(lines[i], "INFO", "*", expected[i])) << lines[i] << " / " << expected[i];
+}
+
 TEST(formatting, a_format_the_formatter_gives_up_on_writes_nothing) {
   sandbox box;
   box.install({"outputs_host.exe"});

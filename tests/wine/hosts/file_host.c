@@ -11,6 +11,8 @@
  *   share           a line; file_probe.exe run on the open log file; another line
  *   truncate        pre-creates, full of old bytes, the file that the first line
  *                   will open; ends with 3 when the second turned in between
+ *   threads         the file alone (debugger threshold 0); 8 threads at once,
+ *                   each writing "thread T line N" for N from 0 to 1999
  */
 #include <string.h>
 
@@ -133,6 +135,30 @@ static int pre_created(void) {
   return 0;
 }
 
+enum { writer_count = 8, lines_per_writer = 2000 };
+
+static DWORD WINAPI write_lines(void* number) {
+  int i;
+  for (i = 0; i < lines_per_writer; ++i)
+    WRITE_LINE(ZOV_INFO, "thread %d line %d", (int)(INT_PTR)number, i);
+  return 0;
+}
+
+/* Many threads contending for the lock with short lines, each held briefly. */
+static int threads(void) {
+  HANDLE writers[writer_count];
+  int i;
+  zov_set_logger_level(root, ZOV_OUTPUT_DEBUGGER, 0);
+  for (i = 0; i < writer_count; ++i) {
+    writers[i] = CreateThread(NULL, 0, write_lines, (void*)(INT_PTR)i, 0, NULL);
+    check(writers[i] != NULL, "CreateThread");
+  }
+  check(WaitForMultipleObjects(writer_count, writers, TRUE, 60000) == WAIT_OBJECT_0,
+        "writers did not end");
+  for (i = 0; i < writer_count; ++i) CloseHandle(writers[i]);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   const char* scenario = argc > 1 ? argv[1] : "";
   root = zov_get_logger(NULL);
@@ -142,6 +168,7 @@ int main(int argc, char** argv) {
   if (strcmp(scenario, "missing_parent") == 0) return missing_parent();
   if (strcmp(scenario, "share") == 0) return share();
   if (strcmp(scenario, "truncate") == 0) return pre_created();
+  if (strcmp(scenario, "threads") == 0) return threads();
   fprintf(stderr, "usage: file_host.exe SCENARIO [ARGUMENTS...]\n");
   return 1;
 }

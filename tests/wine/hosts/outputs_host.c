@@ -3,7 +3,8 @@
  *
  *   root-levels    default thresholds: INFO, DEBUG, level 6 (result 0), level 0
  *                  and level -1
- *   long           messages of 8191 and of 10000 bytes at INFO
+ *   long           messages of 8191 and of 10000 bytes at INFO, through "%s"
+ *                  and then as formats themselves (no '%' in them)
  *   console        console threshold 3: WARN, INFO (not on standard output),
  *                  ERROR with a percent sign, ERROR with directives from a %s,
  *                  FATAL with a line feed inside
@@ -11,6 +12,8 @@
  *                  line, the library writes one, the host's printf ends its line
  *   locale         setlocale German; the host prints 3.5 with "%.2f"; so does
  *                  the library, at INFO with console threshold 5
+ *   simple         plain formats (%d %i %u %s %c %%, a null %s, a cut): for each,
+ *                  msvcrt's own text on standard output, then the same at INFO
  *   gives-up       every threshold 5, then formats that msvcrt's formatter gives
  *                  up on (a width or precision of INT_MAX through '*', which it
  *                  cannot count): result 0 each; then the line "after" at INFO
@@ -45,12 +48,15 @@ static void long_messages(void) {
   static const size_t lengths[] = {8191, 10000};
   logger* root = zov_get_logger(NULL);
   size_t i, j;
-  for (i = 0; i < sizeof lengths / sizeof lengths[0]; ++i) {
-    char* message = malloc(lengths[i] + 1);
-    for (j = 0; j < lengths[i]; ++j) message[j] = pattern_byte(j);
-    message[lengths[i]] = '\0';
-    CHECK(zov_write_log(root, ZOV_INFO, "%s", message) == 1);
-    free(message);
+  int as_format;
+  for (as_format = 0; as_format <= 1; ++as_format) {
+    for (i = 0; i < sizeof lengths / sizeof lengths[0]; ++i) {
+      char* message = malloc(lengths[i] + 1);
+      for (j = 0; j < lengths[i]; ++j) message[j] = pattern_byte(j);
+      message[lengths[i]] = '\0';
+      CHECK(zov_write_log(root, ZOV_INFO, as_format ? message : "%s", message) == 1);
+      free(message);
+    }
   }
 }
 
@@ -83,6 +89,27 @@ static void german_locale(void) {
   CHECK(zov_write_log(root, ZOV_INFO, "%.2f", 3.5) == 1);
 }
 
+/* msvcrt's _snprintf text of the format, on a line of standard output, then a
+ * line of the library with the same format and arguments. */
+#define SAME_AS_MSVCRT(...)                                                  \
+  do {                                                                       \
+    char expected[64];                                                       \
+    int length = _snprintf(expected, sizeof expected - 1, __VA_ARGS__);      \
+    expected[length < 0 ? (int)sizeof expected - 1 : length] = '\0';        \
+    printf("%s\n", expected);                                                \
+    CHECK(zov_write_log(zov_get_logger(NULL), ZOV_INFO, __VA_ARGS__) == 1);  \
+  } while (0)
+
+static void simple_formats(void) {
+  const char* no_text = NULL;
+  SAME_AS_MSVCRT("no conversion at all");
+  SAME_AS_MSVCRT("%d %d %d %d %d", 0, 7, -1, INT_MIN, INT_MAX);
+  SAME_AS_MSVCRT("%i|%u|%u", -42, 0u, UINT_MAX);
+  SAME_AS_MSVCRT("[%s] [%s] [%s]", "abc", "", no_text);
+  SAME_AS_MSVCRT("%c%c", 'x', 'y');
+  SAME_AS_MSVCRT("100%% of %d%%", 5);
+}
+
 static void formatter_gives_up(void) {
   logger* root = zov_get_logger(NULL);
   zov_set_logger_level(root, ZOV_OUTPUT_CONSOLE, ZOV_DEBUG);
@@ -99,6 +126,7 @@ static const struct scenario scenarios[] = {
     {"console", console},
     {"mixed-streams", mixed_streams},
     {"locale", german_locale},
+    {"simple", simple_formats},
     {"gives-up", formatter_gives_up},
 };
 

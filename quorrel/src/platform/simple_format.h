@@ -1,0 +1,22 @@
+// The plainest printf formats composed without the C run-time's formatter,
+// which under Wine costs more than the rest of a line together: literal bytes
+// and the conversions %d, %i, %u, %s, %c and %%, with no flag, width,
+// precision or length. These have one meaning in every C run-time (a null %s
+// prints "(null)" in msvcrt as in glibc), so the bytes are the formatter's own.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+
+namespace quorrel::platform {
+
+// True when every '%' of format starts one of the conversions above.
+bool is_simple_format(const char* format) noexcept;
+
+// Formats a format for which is_simple_format holds, as the C run-time's
+// formatter would: writes at most capacity - 1 bytes and a NUL, and returns the
+// number of bytes before that NUL (a %c of 0 counts), cut to capacity - 1.
+int format_simple(char* buffer, std::size_t capacity, const char* format,
+                  std::va_list args) noexcept;
+
+}  // namespace quorrel::platform
