@@ -22,12 +22,15 @@ echo "callgrind output: $out (callgrind_annotate --inclusive=yes $out)"
 # largest count is the whole function.
 callgrind_annotate --inclusive=yes --auto=no --threshold=100 "$out" | awk -v lines="$lines" '
   function keep(name, count) { if (count > part[name]) part[name] = count }
+  function add(name, key, count) { if (count > seen[key]) { part[name] += count - seen[key]; seen[key] = count } }
   /^ *[0-9,]+ \(/ {
     count = $1; gsub(",", "", count); count += 0
     if ($0 ~ /:zov_write_log( |$)/) { if (count > total) total = count }
     else if ($0 ~ /platform::format_message\(/) keep("message formatting (vsnprintf)", count)
     else if ($0 ~ /quorrel::write_header\(/) keep("header", count)
-    else if ($0 ~ /platform::read_local_time\(/) keep("clock read", count)
+    else if ($0 ~ /platform::read_system_time\(/) add("clock read", "utc", count)
+    else if ($0 ~ /platform::local_time_of\(/) add("clock read", "local", count)
+    else if ($0 ~ /quorrel::line_stamp::line_stamp\(/) add("clock read", "stamp", count)
     else if ($0 ~ /platform::lock_enter\(/) keep("lock enter", count)
     else if ($0 ~ /platform::lock_leave\(/) keep("lock leave", count)
     else if ($0 ~ /quorrel::write_log_file\(/) keep("log file write", count)
