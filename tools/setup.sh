@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what building and testing quorrel needs on Debian 12, once: the
-# mingw-w64 cross compiler, Wine with its 32-bit loader, CMake, Ninja, g++ and
-# GoogleTest. Does nothing when everything is there already.
+# mingw-w64 cross compiler, Wine with its 32-bit loader, CMake, Ninja, g++,
+# GoogleTest, and clang with libFuzzer. Does nothing when everything is there already.
 set -euo pipefail
 
 packages=(g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 wine wine32:i386 wine64
-          cmake ninja-build g++ libgtest-dev)
+          cmake ninja-build g++ libgtest-dev clang libclang-rt-14-dev)
 
 missing=()
 for package in "${packages[@]}"; do

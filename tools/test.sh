@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the native unit tests of the core (under AddressSanitizer,
 # UndefinedBehaviorSanitizer and ThreadSanitizer) and the tests of the real
-# quorrel.dll under Wine, with one summary at the end.
+# quorrel.dll under Wine, with one summary at the end; then the fuzz targets.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -11,3 +11,7 @@ cmake --build --preset win32
 cmake --preset native >/dev/null
 cmake --build --preset native
 ctest --preset native
+# The fuzz targets, built with clang, each fuzzed for a bounded time.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz
