@@ -25,9 +25,12 @@ std::string_view level_name(std::int32_t level) noexcept {
 std::size_t write_header(char* line, const platform::local_time& time, std::int32_t level,
                          std::string_view logger_name) noexcept {
   std::string_view name_of_level = level_name(level);
-  // The year, five two-digit fields, two blanks, two colons, " [" and "] -- ".
-  std::size_t length = decimal_width(time.year, 4) + 5 * 2 + 2 + 2 + 2 + 5 +
-                       name_of_level.size() + logger_name.size();
+  // The six numbers (a clock field wider than its padding takes all its
+  // digits), two blanks, two colons, " [" and "] -- ".
+  std::size_t length = decimal_width(time.year, 4) + decimal_width(time.month, 2) +
+                       decimal_width(time.day, 2) + decimal_width(time.hour, 2) +
+                       decimal_width(time.minute, 2) + decimal_width(time.second, 2) + 2 + 2 +
+                       2 + 5 + name_of_level.size() + logger_name.size();
   if (length + 1 > header_and_message_room) return 0;
 
   char* out = put_decimal(line, time.year, 4);
