@@ -1,11 +1,12 @@
 // Fuzzes zov_get_logger with a sequence of names of any bytes, between which
-// thresholds change, against a model of the registry.
+// thresholds change and allocations fail, against a model of the registry.
 //
-// Input: records, each up to a NUL. A record that starts with 's' sets a
-// threshold: the next bytes pick a logger ('*' the root, any other byte one of
-// those made so far), a selector ('0', '1', '2' the outputs, other bytes other
-// selectors) and a value. The record "n" asks for the null name. Any other
-// record is a name, all its bytes.
+// Input: records, each up to a NUL. A record that starts with the byte 0x01 is
+// an order: "\x01s" sets a threshold (the next bytes pick a logger, '*' the
+// root and any other byte one of those made so far, a selector, '0', '1', '2'
+// the outputs and other bytes other selectors, and a value); "\x01f" makes the
+// 1st to 4th allocation of the next name fail; "\x01n" asks for the null
+// name. Any other record is a name, all its bytes.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -58,10 +59,29 @@ class registry_model {
     return root_now_;
   }
 
-  // Checks one zov_get_logger call's result, and records what it made.
-  void asked(const std::string& name, logger* got) {
+  // Checks one zov_get_logger call's result, and records what it made. When
+  // an allocation failed, the result is null and the missing ancestors made
+  // before the failure stay, shortest first.
+  void asked(const std::string& name, logger* got, bool allocation_failed = false) {
     if (name.empty()) {
       require(got == root_, "the empty name did not give the root logger");
+      return;
+    }
+    if (allocation_failed) {
+      require(got == nullptr, "a logger despite a failed allocation");
+      require(entries_.count(name) == 0, "an allocation failed for an existing name");
+      const auto& loggers = quorrel::get_logger_registry().loggers;
+      thresholds inherited = ancestor_thresholds(name);
+      bool made = true;
+      for (auto dot = name.find('.', 1); dot != std::string::npos; dot = name.find('.', dot + 1)) {
+        std::string prefix = name.substr(0, dot);
+        if (entries_.count(prefix) != 0) continue;
+        logger* found = loggers.find(prefix);
+        require(made || found == nullptr, "ancestors were not made shortest first");
+        made = found != nullptr;
+        if (made) entries_[prefix] = {found, inherited};
+      }
+      require(loggers.find(name) == nullptr, "a logger was inserted despite a failure");
       return;
     }
     require(got != nullptr, "no logger for a name");
@@ -123,17 +143,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   simulated_load load([](tp::state_t&) {});
   registry_model model(zov_get_logger(nullptr));
   byte_reader in(data, size);
+  long failing_allocation = 0;
   while (!in.empty()) {
     std::string record = in.until_nul();
-    if (!record.empty() && record[0] == 's') {
-      byte_reader args(reinterpret_cast<const std::uint8_t*>(record.data()) + 1, record.size() - 1);
-      std::uint8_t index = args.byte();
-      int output = static_cast<std::int8_t>(args.byte()) - '0';
-      model.set(index, output, take_level(args));
-    } else if (record == "n") {
-      model.asked("", zov_get_logger(nullptr));
+    if (record.size() >= 2 && record[0] == '\x01') {
+      byte_reader args(reinterpret_cast<const std::uint8_t*>(record.data()) + 2, record.size() - 2);
+      if (record[1] == 's') {
+        std::uint8_t index = args.byte();
+        int output = static_cast<std::int8_t>(args.byte()) - '0';
+        model.set(index, output, take_level(args));
+      } else if (record[1] == 'f') {
+        failing_allocation = 1 + args.byte() % 4;
+      } else if (record[1] == 'n') {
+        model.asked("", zov_get_logger(nullptr));
+      }
     } else {
-      model.asked(record, zov_get_logger(record.c_str()));
+      tp::fail_allocation(failing_allocation);
+      logger* got = zov_get_logger(record.c_str());
+      bool failed = tp::allocation_failure_fired();
+      tp::fail_allocation(0);
+      failing_allocation = 0;
+      model.asked(record, got, failed);
     }
     require(tp::state().lock_entries_held == 0, "a lock entry was left held");
     model.check_registry();

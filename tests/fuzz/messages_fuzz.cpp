@@ -59,11 +59,13 @@ int reference_format(char* buffer, std::size_t capacity, const char* format, ...
 
 // Widths and precisions: small ones, ones at the edges of the buffers, and
 // negative ones (a '-' flag for a width, "none" for a precision). The formatter
-// pads or computes every unit of a large one, so none beyond 70000 is made,
-// but INT_MIN as a precision, which means none.
-int take_size(byte_reader& in, bool precision) {
+// pads or computes every unit of a large one, which takes seconds near
+// INT_MAX, so none beyond 70000 is made; but INT_MIN as a precision (none), and
+// INT_MAX as a precision where it costs nothing (strings).
+int take_size(byte_reader& in, bool precision, bool cheap_huge_precision) {
   constexpr int values[] = {0, 1, 2, 5, 17, 8160, 8191, 8192, 8200, 8356, 8389, 9000, -1, -20, -8192};
   std::uint8_t choice = in.byte();
+  if (choice == 0xfd && precision && cheap_huge_precision) return INT32_MAX;
   if (choice == 0xfe && precision) return INT32_MIN;
   if (choice == 0xff) return in.i32() % 70000;
   return values[choice % (sizeof values / sizeof values[0])];
@@ -73,6 +75,7 @@ struct conversion_kind {
   const char* letters;  // the conversion, "lc" for a wide character
   const char* flags;    // the flags it may take
   bool precision;       // whether it may take a precision
+  bool cheap_huge_precision = false;  // INT_MAX as precision formats at once
 };
 
 conversion_kind take_kind(byte_reader& in, slot_type type) {
@@ -85,7 +88,7 @@ conversion_kind take_kind(byte_reader& in, slot_type type) {
   static const conversion_kind floating_kinds[] = {{"e", "-+ 0#", true}, {"f", "-+ 0#", true},
                                                    {"g", "-+ 0#", true}, {"E", "-+ 0#", true},
                                                    {"G", "-+ 0#", true}, {"a", "-+ 0#", true}};
-  static const conversion_kind string_kinds[] = {{"s", "-", true}};
+  static const conversion_kind string_kinds[] = {{"s", "-", true, true}};
   switch (type) {
     case slot_type::signed_int: return in.pick(signed_kinds);
     case slot_type::unsigned_int: return in.pick(unsigned_kinds);
@@ -100,7 +103,8 @@ void add_conversion(byte_reader& in, int slot, std::string& format, call_argumen
   conversion_kind kind = take_kind(in, type);
   std::uint8_t flag_bits = in.byte(), width_mode = in.byte() % 3, precision_mode = in.byte() % 3;
   if (!kind.precision) precision_mode = 0;
-  int width = take_size(in, false), precision = take_size(in, true);
+  int width = take_size(in, false, false);
+  int precision = take_size(in, true, kind.cheap_huge_precision);
 
   std::string spec = "%";
   for (int i = 0; kind.flags[i] != '\0'; ++i)
