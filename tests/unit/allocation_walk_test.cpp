@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_walk.h"
 #include "loaded_library.h"
 #include "quorrel.h"
 #include "registry_invariants.h"
@@ -86,10 +87,7 @@ TEST_F(allocation_walk, every_allocation_of_every_call_may_fail) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    long failures = 0;
-    for (long nth = 1;; ++nth) {
-      SCOPED_TRACE("allocation " + std::to_string(nth));
-      ASSERT_LT(nth, 50) << "the failure never stopped firing";
+    long failure_points = walk_failures([&](long nth) {
       reload();
       c.before();
       auto files_before = tp::state().files.size();
@@ -104,20 +102,19 @@ TEST_F(allocation_walk, every_allocation_of_every_call_may_fail) {
       if (!fired) {
         EXPECT_EQ(result, c.result_on_success);
         EXPECT_TRUE(tp::state().debugger_wide_lines.empty());
-        expect_library_works();
-        break;
+      } else {
+        EXPECT_EQ(result, c.result_on_failure);
+        // Only a failed opening of the file speaks, once, and creates no file.
+        if (!tp::state().debugger_wide_lines.empty()) {
+          EXPECT_EQ(tp::state().debugger_wide_lines, std::vector<std::u16string>{cannot_create});
+          EXPECT_EQ(tp::state().files.size(), files_before);
+        }
+        c.check_failure();
       }
-      ++failures;
-      EXPECT_EQ(result, c.result_on_failure);
-      // Only a failed opening of the file speaks, once, and creates no file.
-      if (!tp::state().debugger_wide_lines.empty()) {
-        EXPECT_EQ(tp::state().debugger_wide_lines, std::vector<std::u16string>{cannot_create});
-        EXPECT_EQ(tp::state().files.size(), files_before);
-      }
-      c.check_failure();
       expect_library_works();
-    }
-    EXPECT_EQ(failures, c.failure_points);
+      return fired;
+    });
+    EXPECT_EQ(failure_points, c.failure_points);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_walk.h"
 #include "loaded_library.h"
 #include "module.h"
 #include "quorrel.h"
@@ -69,6 +70,39 @@ struct expected_run {
   }
 };
 
+// The outputs that can go on received exactly their lines; nothing else was written.
+void expect_outputs(const run_results& got, const expected_run& want) {
+  auto& s = tp::state();
+  EXPECT_EQ(got.set_log_dir, want.directory_accepted ? 1 : 0);
+  EXPECT_EQ(got.named != nullptr, want.named_made);
+  std::vector<std::string> lines;
+  std::string file_bytes;
+  for (int i = 0; i < word_count; ++i) {
+    EXPECT_EQ(got.written[i], want.formatted[i] ? 1 : 0) << words[i];
+    if (!want.formatted[i]) continue;
+    lines.push_back(line_of(words[i]));
+    std::string line = lines.back();
+    if (static_cast<int>(lines.size()) == want.short_write) line.resize(line.size() / 2);
+    file_bytes += line;
+  }
+  std::string text;
+  for (const auto& line : lines) text += in_text_mode(line);
+  EXPECT_EQ(s.debugger_lines, lines);
+  EXPECT_EQ(s.standard_output, want.standard_output ? text : "");
+  EXPECT_LE(s.directory_requests.size(), 1u);
+  if (lines.empty() || want.open_fails) {
+    EXPECT_TRUE(s.files.empty());
+    EXPECT_EQ(s.debugger_wide_lines.size(), lines.empty() ? 0u : 1u);
+    for (const auto& each : s.debugger_wide_lines) EXPECT_EQ(each, cannot_create);
+    return;
+  }
+  ASSERT_EQ(s.files.size(), 1u);
+  std::u16string directory = want.directory_accepted ? u"E:\\logs" : u"D:\\Tools\\log";
+  EXPECT_TRUE(s.files.begin()->second.path == directory + u"\\app_20240305_070809.log");
+  EXPECT_EQ(s.files.begin()->second.contents, file_bytes);
+  EXPECT_TRUE(s.debugger_wide_lines.empty());
+}
+
 TEST(platform_failure_walk, each_service_fails_at_each_of_its_calls) {
   const struct {
     service failing;
@@ -87,10 +121,7 @@ TEST(platform_failure_walk, each_service_fails_at_each_of_its_calls) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    long failures = 0;
-    for (long nth = 1;; ++nth) {
-      SCOPED_TRACE("call " + std::to_string(nth));
-      ASSERT_LT(nth, 50) << "the failure never stopped firing";
+    long failure_points = walk_failures([&](long nth) {
       tp::reset();
       tp::fail_call(c.failing, nth);
       quorrel::on_process_attach();
@@ -106,40 +137,10 @@ TEST(platform_failure_walk, each_service_fails_at_each_of_its_calls) {
       for (auto it = s.refused_teardowns.rbegin(); it != s.refused_teardowns.rend(); ++it) (*it)();
       EXPECT_EQ(s.locks_alive, 0);
       EXPECT_EQ(s.blocks_alive, 0);
-      if (!fired) break;
-      ++failures;
-
-      expected_run want(c.failing, nth);
-      EXPECT_EQ(got.set_log_dir, want.directory_accepted ? 1 : 0);
-      EXPECT_EQ(got.named != nullptr, want.named_made);
-      std::vector<std::string> lines;
-      std::string file_bytes;
-      for (int i = 0; i < word_count; ++i) {
-        EXPECT_EQ(got.written[i], want.formatted[i] ? 1 : 0) << words[i];
-        if (!want.formatted[i]) continue;
-        lines.push_back(line_of(words[i]));
-        std::string line = lines.back();
-        if (static_cast<int>(lines.size()) == want.short_write) line.resize(line.size() / 2);
-        file_bytes += line;
-      }
-      std::string text;
-      for (const auto& line : lines) text += in_text_mode(line);
-      EXPECT_EQ(s.debugger_lines, lines);
-      EXPECT_EQ(s.standard_output, want.standard_output ? text : "");
-      EXPECT_LE(s.directory_requests.size(), 1u);
-      if (lines.empty() || want.open_fails) {
-        EXPECT_TRUE(s.files.empty());
-        EXPECT_EQ(s.debugger_wide_lines.size(), lines.empty() ? 0u : 1u);
-        for (const auto& each : s.debugger_wide_lines) EXPECT_EQ(each, cannot_create);
-      } else {
-        ASSERT_EQ(s.files.size(), 1u);
-        std::u16string directory = want.directory_accepted ? u"E:\\logs" : u"D:\\Tools\\log";
-        EXPECT_TRUE(s.files.begin()->second.path == directory + u"\\app_20240305_070809.log");
-        EXPECT_EQ(s.files.begin()->second.contents, file_bytes);
-        EXPECT_TRUE(s.debugger_wide_lines.empty());
-      }
-    }
-    EXPECT_EQ(failures, c.failure_points);
+      if (fired) expect_outputs(got, expected_run(c.failing, nth));
+      return fired;
+    });
+    EXPECT_EQ(failure_points, c.failure_points);
   }
 }
 
