@@ -4,7 +4,7 @@
 //
 // Input: the level, the three thresholds, a byte of options (bit 0: six 16-bit
 // clock values follow; bit 1: standard output is a console; bit 2: there is
-// none), a byte choosing the logger (0: the root; odd: a name of 8300 bytes and
+// none; bit 3: the host logs "inner" from inside each debugger output), a byte choosing the logger (0: the root; odd: a name of 8300 bytes and
 // more, near the longest header; else a name up to a NUL), then pieces of the
 // format: literal bytes, or one conversion with its flags, width, precision
 // and value.
@@ -175,8 +175,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zov_set_logger_level(target, ZOV_OUTPUT_CONSOLE, console);
   zov_set_logger_level(target, ZOV_OUTPUT_FILE, file);
   std::size_t teardowns_before = s.exit_list.size();
+  // A host that logs from inside the debugger output: its line is composed
+  // apart and sent whole inside the outer one; one nested deeper is refused.
+  bool host_logs_inside = options & 8;
+  std::vector<int> inner_results;
+  if (host_logs_inside)
+    s.on_debugger_output = [&] { inner_results.push_back(zov_write_log(target, level, "inner")); };
 
   int result = zov_write_log(target, level, format.c_str(), ALL_SLOTS);
+  s.on_debugger_output = nullptr;
 
   // The line expected: nothing when no output admits the level, the formatter
   // fails, the message is empty or the header does not fit.
@@ -199,11 +206,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool to_debugger = composed && debugger >= level;
   bool to_console = composed && console >= level && !(options & 4);
   bool to_file = composed && file >= level;
-  require(s.debugger_lines ==
-              (to_debugger ? std::vector<std::string>{as_c_string(line)} : std::vector<std::string>{}),
-          "the debugger channel got another line");
+  // The nested line reaches every output before the rest of the outer line.
+  bool nested = host_logs_inside && to_debugger;
+  std::string inner =
+      nested ? header + std::string("inner").substr(0, header_and_message_room - header.size()) + "\r\n"
+             : "";
+  // The refused one returns first, from inside the nested line's own output.
+  require(inner_results == (nested ? std::vector<int>{0, 1} : std::vector<int>{}),
+          "a nested line was refused or one nested deeper was not");
+  std::vector<std::string> debugger_lines;
+  if (to_debugger) debugger_lines.push_back(as_c_string(line));
+  if (nested) debugger_lines.push_back(inner);
+  require(s.debugger_lines == debugger_lines, "the debugger channel got another line");
   if (to_file) {
-    require(s.files.size() == 1 && s.files.begin()->second.contents == line,
+    require(s.files.size() == 1 && s.files.begin()->second.contents == inner + line,
             "the file holds other bytes");
   } else {
     require(s.files.empty() && s.directory_requests.empty(), "a file without a line for it");
@@ -211,7 +227,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(s.debugger_wide_lines.empty(), "a diagnostic without a failure");
 
   load.detach();  // flushes standard output
-  require(s.standard_output == (to_console ? in_text_mode(as_c_string(line)) : std::string()),
+  require(s.standard_output ==
+              (to_console ? in_text_mode(inner) + in_text_mode(as_c_string(line)) : std::string()),
           "standard output got other bytes");
   return 0;
 }

@@ -190,8 +190,15 @@ local_time read_local_time() {
 }
 
 void debugger_output(const char* text) {
-  hold h(tp::guard());
-  tp::state().debugger_lines.emplace_back(text);
+  std::function<void()> hook;
+  {
+    hold h(tp::guard());
+    tp::state().debugger_lines.emplace_back(text);
+    hook = tp::state().on_debugger_output;
+  }
+  // Without a debugger the real channel raises an exception that the host's
+  // handlers see: host code runs here, inside the line being sent.
+  if (hook) hook();
 }
 
 void debugger_output_wide(const char16_t* text) {

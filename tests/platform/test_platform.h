@@ -73,6 +73,8 @@ struct state_t {
   bool formatting_unprepared = false;                // the classic locale cannot be made
   bool append_exit_fails = false;                    // the exit-time list refuses
   std::function<void()> on_clock_read;               // runs inside each clock read
+  std::function<void()> on_debugger_output;          // runs inside each debugger output,
+                                                     // after it was recorded
   std::vector<void (*)()> refused_teardowns;         // appends that failed, in order
   long call_countdown[service_count] = {};           // see fail_call
   bool call_failure_fired[service_count] = {};
