@@ -6,7 +6,9 @@
 // extension, and the time of the open.
 //
 // Input: a byte of outcomes (bit 0: the path read fails; bits 1-2: the directory
-// is created, exists already or fails; bit 3: the file creation fails), a byte
+// is created, exists already or fails; bit 3: the file creation fails; bit 4:
+// the host logs from inside the first line's debugger outputs, so that its
+// nested line is the one that opens the file), a byte
 // choosing the clock (odd: six 16-bit values follow), the executable path as
 // 16-bit units up to a NUL unit, then directories in the same form, of which a
 // lone unit 0xFFFF stands for a null pointer.
@@ -104,15 +106,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reaches_directory && directory_outcome == 1) s.existing_entries.insert(directory);
 
   logger* root = zov_get_logger(nullptr);
+  bool host_logs_inside = outcomes & 16;
+  std::vector<int> inner_results;
+  if (host_logs_inside)
+    s.on_debugger_output = [&] { inner_results.push_back(zov_write_log(root, ZOV_INFO, "inner")); };
   require(zov_write_log(root, ZOV_INFO, "m") == 1, "a line was not composed");
-  std::string line = expected_header(clock, ZOV_INFO, "*") + "m\r\n";
-  require(s.debugger_lines == std::vector<std::string>{line}, "the debugger line is wrong");
+  s.on_debugger_output = nullptr;
+  std::string header = expected_header(clock, ZOV_INFO, "*");
+  std::string line = header + "m\r\n";
+  std::string inner = host_logs_inside ? header + "inner\r\n" : "";
+  std::vector<std::string> debugger_lines{line};
+  if (host_logs_inside) debugger_lines.push_back(inner);
+  require(s.debugger_lines == debugger_lines, "the debugger lines are wrong");
 
   require(s.directory_requests ==
               (reaches_directory ? std::vector<std::u16string>{directory} : std::vector<std::u16string>{}),
           "another directory was asked for");
   bool opens = reaches_directory && directory_outcome != 2 && !file_fails;
   std::u16string file_path = directory + backslash + base_name + expected_suffix(clock);
+  // The nested line's own outputs, and the diagnostic of an open it caused,
+  // call the host again, one line deeper: refused.
+  std::vector<int> nested_results;
+  if (host_logs_inside) nested_results = opens ? std::vector<int>{0, 1} : std::vector<int>{0, 0, 1};
+  require(inner_results == nested_results, "a nested line was refused or one nested deeper was not");
+  line = inner + line;
   if (opens) {
     require(s.files.size() == 1 && s.files.begin()->second.path == file_path,
             "another file was asked for");
@@ -129,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(zov_set_log_dir(reinterpret_cast<const zov_char16*>(u"E:\\late")) == 0,
           "a directory was accepted after the open");
   require(zov_write_log(root, ZOV_INFO, "m") == 1, "a second line was not composed");
-  if (opens) require(s.files.begin()->second.contents == line + line, "the second line is missing");
+  if (opens)
+    require(s.files.begin()->second.contents == line + header + "m\r\n", "the second line is missing");
   require(s.debugger_wide_lines.size() == (opens ? 0u : 1u), "the diagnostic was repeated");
   require(s.directory_requests.size() == (reaches_directory ? 1u : 0u), "a second open was tried");
   return 0;

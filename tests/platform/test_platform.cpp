@@ -202,8 +202,13 @@ void debugger_output(const char* text) {
 }
 
 void debugger_output_wide(const char16_t* text) {
-  hold h(tp::guard());
-  tp::state().debugger_wide_lines.emplace_back(text);
+  std::function<void()> hook;
+  {
+    hold h(tp::guard());
+    tp::state().debugger_wide_lines.emplace_back(text);
+    hook = tp::state().on_debugger_output;
+  }
+  if (hook) hook();
 }
 
 int read_executable_path(char16_t (&buffer)[executable_path_capacity]) {

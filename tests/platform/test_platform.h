@@ -74,7 +74,7 @@ struct state_t {
   bool append_exit_fails = false;                    // the exit-time list refuses
   std::function<void()> on_clock_read;               // runs inside each clock read
   std::function<void()> on_debugger_output;          // runs inside each debugger output,
-                                                     // after it was recorded
+                                                     // narrow or wide, after recording it
   std::vector<void (*)()> refused_teardowns;         // appends that failed, in order
   long call_countdown[service_count] = {};           // see fail_call
   bool call_failure_fired[service_count] = {};
