@@ -131,13 +131,13 @@ TEST(platform_failure_walk, each_service_fails_at_each_of_its_calls) {
       auto& s = tp::state();
       EXPECT_EQ(s.lock_entries_held, 0);
       EXPECT_TRUE(registry_invariants_hold());
+      tp::run_exit_list();
+      if (fired) expect_outputs(got, expected_run(c.failing, nth));
       // A refused teardown leaves its object to the process; running it after
       // the detach shows whether anything else was left.
-      tp::run_exit_list();
       for (auto it = s.refused_teardowns.rbegin(); it != s.refused_teardowns.rend(); ++it) (*it)();
       EXPECT_EQ(s.locks_alive, 0);
       EXPECT_EQ(s.blocks_alive, 0);
-      if (fired) expect_outputs(got, expected_run(c.failing, nth));
       return fired;
     });
     EXPECT_EQ(failure_points, c.failure_points);
