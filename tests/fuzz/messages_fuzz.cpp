@@ -4,10 +4,10 @@
 //
 // Input: the level, the three thresholds, a byte of options (bit 0: six 16-bit
 // clock values follow; bit 1: standard output is a console; bit 2: there is
-// none; bit 3: the host logs "inner" from inside each debugger output), a byte choosing the logger (0: the root; odd: a name of 8300 bytes and
-// more, near the longest header; else a name up to a NUL), then pieces of the
-// format: literal bytes, or one conversion with its flags, width, precision
-// and value.
+// none; bit 3: the host logs "inner" from inside each debugger output), a byte
+// choosing the logger (0: the root; odd: a name of 8300 bytes and more, near
+// the longest header; else a name up to a NUL), then pieces of the format:
+// literal bytes, or one conversion with its flags, width, precision and value.
 #include <cstdint>
 #include <cstring>
 #include <string>
