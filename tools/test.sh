@@ -2,7 +2,7 @@
 # Runs every test: the native unit tests of the core (under AddressSanitizer,
 # UndefinedBehaviorSanitizer and ThreadSanitizer) and the tests of the real
 # quorrel.dll under Wine, the 32-bit and the 64-bit one alike, with one summary
-# at the end.
+# at the end; then the fuzz targets.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -14,3 +14,7 @@ cmake --build --preset win64
 cmake --preset native >/dev/null
 cmake --build --preset native
 ctest --preset native
+# The fuzz targets, built with clang, each fuzzed for a bounded time.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz

@@ -10,8 +10,10 @@
 namespace quorrel {
 
 void on_process_attach() noexcept {
-  bind_standard_output();
-  platform::append_exit_teardown(finish_detach);
+  // Without finish_detach on the list nothing flushes standard output at
+  // detach, so every line is then written at once rather than held back.
+  bool flushed_at_detach = platform::append_exit_teardown(finish_detach);
+  bind_standard_output(/*write_through=*/!flushed_at_detach);
   // Without a classic locale the formatter reports an error for every message
   // rather than borrowing the host's locale.
   platform::prepare_formatting();

@@ -3,8 +3,8 @@
 
 namespace quorrel {
 
-// Binds the library's standard output stream and appends finish_detach to the
-// exit-time list first, so that it runs after every other teardown; makes
+// Appends finish_detach to the exit-time list first, so that it runs after
+// every other teardown, and binds the library's standard output stream; makes
 // the classic locale for formatting and reads the executable's path, both of
 // which must not happen later under the library's locks; then makes the root
 // logger and the registry. Nothing else happens at load: no file, no

@@ -111,9 +111,46 @@ void fail_allocation(long nth) {
 
 bool allocation_failure_fired() { return failure_fired.load(); }
 
+void fail_call(service which, long nth) {
+  if (which == service::allocate) {
+    fail_allocation(nth);
+    return;
+  }
+  std::lock_guard<std::recursive_mutex> hold(guard());
+  auto index = static_cast<int>(which);
+  state().call_countdown[index] = nth;
+  state().call_failure_fired[index] = false;
+}
+
+bool call_failure_fired(service which) {
+  if (which == service::allocate) return allocation_failure_fired();
+  std::lock_guard<std::recursive_mutex> hold(guard());
+  return state().call_failure_fired[static_cast<int>(which)];
+}
+
+long calls_of(service which) {
+  std::lock_guard<std::recursive_mutex> hold(guard());
+  return state().calls[static_cast<int>(which)];
+}
+
+// Counts a call of a service other than allocate, and tells whether it fails
+// by the countdown of fail_call. The caller holds the state's mutex.
+bool call_fails(service which) {
+  auto index = static_cast<int>(which);
+  auto& s = state();
+  ++s.calls[index];
+  if (s.call_countdown[index] <= 0 || --s.call_countdown[index] != 0) return false;
+  s.call_failure_fired[index] = true;
+  return true;
+}
+
 // Counts a call of platform::allocate, and fails it when the countdown ends.
 bool allocation_allowed() {
   allocations.fetch_add(1, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::recursive_mutex> hold(guard());
+    ++state().calls[static_cast<int>(service::allocate)];
+  }
   long left = failure_countdown.load(std::memory_order_relaxed);
   if (left <= 0) return true;
   if (failure_countdown.fetch_sub(1) == 1) {
@@ -246,7 +283,7 @@ void debugger_output_wide(const char16_t* text) {
 int read_executable_path(char16_t (&buffer)[executable_path_capacity]) {
   hold h(tp::guard());
   auto& s = tp::state();
-  if (s.executable_path_fails) return 0;
+  if (tp::call_fails(tp::service::read_executable_path) || s.executable_path_fails) return 0;
   // Like GetModuleFileNameW on the Windows versions that do not write a NUL
   // into a buffer that is too small.
   std::size_t length = s.executable_path.size();
@@ -260,6 +297,7 @@ directory_result create_directory(const char16_t* path) {
   hold h(tp::guard());
   auto& s = tp::state();
   s.directory_requests.emplace_back(path);
+  if (tp::call_fails(tp::service::create_directory)) return directory_result::failed;
   if (s.directory_failures > 0) {
     --s.directory_failures;
     return directory_result::failed;
@@ -272,6 +310,7 @@ directory_result create_directory(const char16_t* path) {
 file_handle create_log_file(const char16_t* path) {
   hold h(tp::guard());
   auto& s = tp::state();
+  if (tp::call_fails(tp::service::create_log_file)) return invalid_file;
   if (s.file_creation_failures > 0) {
     --s.file_creation_failures;
     return invalid_file;
@@ -289,6 +328,7 @@ std::uint32_t write_file(file_handle file, const void* bytes, std::uint32_t coun
   auto it = s.files.find(file);
   if (it == s.files.end() || !it->second.open) return 0;
   std::uint32_t taken = count;
+  if (tp::call_fails(tp::service::write_file)) taken = count / 2;
   if (s.short_write_bytes >= 0) {
     taken = static_cast<std::uint32_t>(s.short_write_bytes) < count
                 ? static_cast<std::uint32_t>(s.short_write_bytes)
@@ -310,7 +350,8 @@ void close_file(file_handle file) {
 standard_output find_standard_output() {
   hold h(tp::guard());
   auto& s = tp::state();
-  if (!s.standard_output_present) return {invalid_file, false};
+  if (tp::call_fails(tp::service::find_standard_output) || !s.standard_output_present)
+    return {invalid_file, false};
   return {/*handle=*/1, s.standard_output_interactive};
 }
 
@@ -324,14 +365,18 @@ void write_standard_output(file_handle /*handle*/, const char* bytes, std::size_
 bool append_exit_teardown(void (*teardown)()) {
   hold h(tp::guard());
   auto& s = tp::state();
-  if (s.append_exit_fails) return false;
+  if (tp::call_fails(tp::service::append_exit_teardown) || s.append_exit_fails) {
+    s.refused_teardowns.push_back(teardown);
+    return false;
+  }
   s.exit_list.push_back(teardown);
   return true;
 }
 
 bool prepare_formatting() {
   hold h(tp::guard());
-  tp::state().formatting_prepared = !tp::state().formatting_unprepared;
+  bool fails = tp::call_fails(tp::service::prepare_formatting);
+  tp::state().formatting_prepared = !tp::state().formatting_unprepared && !fails;
   return tp::state().formatting_prepared;
 }
 
@@ -343,7 +388,8 @@ void release_formatting() {
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
   {
     hold h(tp::guard());
-    if (tp::state().format_fails || !tp::state().formatting_prepared) {
+    if (tp::call_fails(tp::service::format_message) || tp::state().format_fails ||
+        !tp::state().formatting_prepared) {
       buffer[0] = '\0';
       return -1;
     }

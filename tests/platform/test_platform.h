@@ -23,6 +23,23 @@ struct file_record {
   bool open = true;
 };
 
+// The services that can fail, for fail_call. A failure is what the service
+// reports on failure: no path, a failed creation, a refused append, no classic
+// locale, a formatter error, no standard output, a null block; for write_file,
+// a short write of half the bytes.
+enum class service {
+  allocate,
+  read_executable_path,
+  create_directory,
+  create_log_file,
+  write_file,
+  append_exit_teardown,
+  prepare_formatting,
+  format_message,
+  find_standard_output,
+};
+inline constexpr int service_count = 9;
+
 struct state_t {
   // ---- What the core asked for, in order --------------------------------------
   std::vector<std::string> debugger_lines;           // OutputDebugStringA
@@ -62,7 +79,20 @@ struct state_t {
   std::function<void()> on_debugger_output;          // runs inside each debugger output before
                                                      // it is recorded, as a host's exception
                                                      // handler runs inside OutputDebugString
+  std::vector<void (*)()> refused_teardowns;         // appends that failed, in order
+  long call_countdown[service_count] = {};           // see fail_call
+  bool call_failure_fired[service_count] = {};
+  long calls[service_count] = {};                    // calls of each service since reset
 };
+
+
+// Makes the nth call of the service from now fail (1 = the next one), once; 0
+// disarms. Calls of allocate count on every thread, like fail_allocation.
+void fail_call(service which, long nth);
+// True when the failure armed for the service has fired since it was armed.
+bool call_failure_fired(service which);
+// Calls of the service since the last reset.
+long calls_of(service which);
 
 // The one instance, shared with the platform functions.
 state_t& state();

@@ -37,6 +37,9 @@ TEST(line_format, header_fields_are_zero_padded) {
       {{1999, 12, 31, 23, 59, 58}, 1, "a.b", "19991231 23:59:58 FATAL [a.b] -- "},
       {{987, 1, 2, 0, 0, 0}, 0, "x", "09870102 00:00:00 UNKNOWN [x] -- "},
       {{10000, 10, 20, 10, 20, 30}, 5, "", "100001020 10:20:30 DEBUG [] -- "},
+      // Fields out of their usual range take all their digits.
+      {{65535, 65535, 100, 65535, 999, 65535}, 4, "*",
+       "6553565535100 65535:999:65535 INFO [*] -- "},
   };
   for (const auto& c : cases) EXPECT_EQ(header_of(c.time, c.level, c.name), c.header);
 }
@@ -54,8 +57,11 @@ TEST(line_format, a_header_takes_at_most_8388_bytes) {
   std::string untouched(line_capacity, '\x7f');
   EXPECT_EQ(write_header(untouched.data(), time, 4, too_long), 0u);
   EXPECT_EQ(untouched, std::string(line_capacity, '\x7f'));
-  // A five-digit year pushes the fitting name over the edge.
+  // A five-digit year, or a three-digit second, pushes the fitting name over the edge.
   EXPECT_EQ(write_header(untouched.data(), line_stamp({10000, 3, 5, 7, 8, 9}).text(), 4, fits), 0u);
+  EXPECT_EQ(write_header(untouched.data(), line_stamp({2024, 3, 5, 7, 8, 100}).text(), 4, fits),
+            0u);
+  EXPECT_EQ(untouched, std::string(line_capacity, '\x7f'));
 }
 
 }  // namespace

@@ -95,6 +95,14 @@ TEST_F(log_file, the_time_in_the_name_is_read_at_the_open) {
   EXPECT_EQ(tp::only_file_contents(), info_line);
 }
 
+TEST_F(log_file, clock_fields_out_of_their_range_take_all_their_digits) {
+  tp::state().clock = {65535, 65535, 65535, 65535, 65535, 65535};
+  write_info();
+  ASSERT_EQ(tp::state().files.size(), 1u);
+  EXPECT_EQ(narrow(tp::state().files.begin()->second.path),
+            "D:\\Tools\\log\\app_655356553565535_655356553565535.log");
+}
+
 TEST_F(log_file, set_log_dir_chooses_the_directory_until_the_open) {
   const char16_t* const no_directory = nullptr;
   // 32,767 units, the longest path Windows has: taken whole, nothing cut.

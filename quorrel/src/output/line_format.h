@@ -19,7 +19,8 @@ inline constexpr std::size_t line_capacity = header_and_message_room + 3;
 std::string_view level_name(std::int32_t level) noexcept;
 
 // The stamp at the start of a line, "%04d%02d%02d %02d:%02d:%02d": 17 bytes,
-// 18 with a five-digit year.
+// 18 with a five-digit year; a clock field wider than its padding takes all its
+// digits, up to five each.
 class line_stamp {
  public:
   line_stamp() noexcept = default;
@@ -27,7 +28,7 @@ class line_stamp {
   std::string_view text() const noexcept { return {bytes_, length_}; }
 
  private:
-  char bytes_[24] = {};
+  char bytes_[6 * 5 + 3] = {};
   std::size_t length_ = 0;
 };
 

@@ -18,8 +18,10 @@ namespace {
 
 constexpr char16_t backslash = u'\\';
 constexpr char16_t cannot_create_message[] = u"quorrel : Can't create new file!\n";
-// "_YYYYMMDD_HHMMSS.log": at most 21 units with a five-digit year.
-constexpr std::size_t suffix_capacity = 32;
+// "_YYYYMMDD_HHMMSS.log" and the path's NUL: two underscores, six numbers of up
+// to five digits each (the clock's fields are 16-bit, whatever their usual
+// range), ".log" and the NUL.
+constexpr std::size_t suffix_capacity = 2 + 6 * 5 + 4 + 1;
 constexpr std::u16string_view default_directory_name = u"log";
 
 // Written by the attach hook before any call can arrive; only read afterwards.

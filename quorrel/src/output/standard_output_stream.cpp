@@ -33,10 +33,10 @@ void put(stream& s, char c) noexcept {
 
 }  // namespace
 
-void bind_standard_output() noexcept {
+void bind_standard_output(bool write_through) noexcept {
   platform::standard_output found = platform::find_standard_output();
   out.handle = found.handle;
-  out.interactive = found.interactive;
+  out.interactive = found.interactive || write_through;
   out.used = 0;
 }
 

@@ -4,9 +4,10 @@
 namespace quorrel {
 
 // Binds the stream to the process's standard output of this moment: written
-// at once when that is a console, in blocks when it is a file or a pipe, not at
-// all when the process has none. Called once, by the attach hook.
-void bind_standard_output() noexcept;
+// at once when that is a console or when write_through is set (nothing will
+// flush it at detach), in blocks when it is a file or a pipe, not at all when
+// the process has none. Called once, by the attach hook.
+void bind_standard_output(bool write_through) noexcept;
 
 // Writes a NUL-terminated text in text mode: each LF goes out as CR LF. The
 // caller serialises calls (write_line holds the log_writer's lock).
