@@ -115,8 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string header = expected_header(clock, ZOV_INFO, "*");
   std::string line = header + "m\r\n";
   std::string inner = host_logs_inside ? header + "inner\r\n" : "";
-  std::vector<std::string> debugger_lines{line};
+  // The host's handler runs before the debugger takes the string.
+  std::vector<std::string> debugger_lines;
   if (host_logs_inside) debugger_lines.push_back(inner);
+  debugger_lines.push_back(line);
   require(s.debugger_lines == debugger_lines, "the debugger lines are wrong");
 
   require(s.directory_requests ==

@@ -214,9 +214,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The refused one returns first, from inside the nested line's own output.
   require(inner_results == (nested ? std::vector<int>{0, 1} : std::vector<int>{}),
           "a nested line was refused or one nested deeper was not");
+  // The host's handler runs before the debugger takes the string, so the
+  // nested line reaches the debugger first there too.
   std::vector<std::string> debugger_lines;
-  if (to_debugger) debugger_lines.push_back(as_c_string(line));
   if (nested) debugger_lines.push_back(inner);
+  if (to_debugger) debugger_lines.push_back(as_c_string(line));
   require(s.debugger_lines == debugger_lines, "the debugger channel got another line");
   if (to_file) {
     require(s.files.size() == 1 && s.files.begin()->second.contents == inner + line,

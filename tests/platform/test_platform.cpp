@@ -64,11 +64,12 @@ void civil_from_days(std::int64_t days, platform::local_time& out) {
 constexpr std::int64_t days_from_1601_to_1970 = 134774;
 constexpr std::int64_t ticks_per_second = platform::system_time_per_second;
 
-// The moment of local fields in a zone offset_minutes ahead of UTC.
+// The moment of local fields in a zone offset_minutes ahead of UTC. Fields far
+// outside any real clock wrap around (unsigned arithmetic) rather than overflow.
 platform::system_time moment_of(const platform::local_time& t, std::int64_t offset_minutes) {
   std::int64_t days = days_from_civil(t.year, t.month, t.day) + days_from_1601_to_1970;
   std::int64_t seconds = ((days * 24 + t.hour) * 60 + t.minute - offset_minutes) * 60 + t.second;
-  return static_cast<platform::system_time>(seconds * ticks_per_second);
+  return static_cast<platform::system_time>(seconds) * static_cast<platform::system_time>(ticks_per_second);
 }
 
 // Holds the state's mutex while a platform service records.
@@ -256,6 +257,10 @@ local_time local_time_of(system_time moment) {
   hold h(tp::guard());
   auto& s = tp::state();
   ++s.local_conversions;
+  // Within the clock's own second this is what read_local_time gives, also for
+  // fields beyond any real clock's range, which a conversion would carry over.
+  system_time clock_second = tp::moment_of(s.clock, s.utc_offset_minutes) / tp::ticks_per_second;
+  if (moment / tp::ticks_per_second == clock_second) return s.clock;
   std::int64_t seconds = static_cast<std::int64_t>(moment / tp::ticks_per_second) +
                          std::int64_t{s.utc_offset_minutes} * 60;
   std::int64_t days = seconds / 86400;
