@@ -106,21 +106,21 @@ void add_conversion(byte_reader& in, int slot, std::string& format, call_argumen
   int width = take_size(in, false, false);
   int precision = take_size(in, true, kind.cheap_huge_precision);
 
-  std::string spec = "%";
+  std::string conversion = "%";
   for (int i = 0; kind.flags[i] != '\0'; ++i)
-    if (flag_bits & (1u << i)) spec += kind.flags[i];
+    if (flag_bits & (1u << i)) conversion += kind.flags[i];
   int stars_used = 0, stars[2];
   // A written width of 0 would read as the flag '0'.
-  if (width_mode == 1 && width != 0) spec += std::to_string(width < 0 ? -width : width);
-  if (width_mode == 2) spec += '*', stars[stars_used++] = width;
-  if (precision_mode == 1) spec += "." + std::to_string(precision < 0 ? 0 : precision);
-  if (precision_mode == 2) spec += ".*", stars[stars_used++] = precision;
-  spec += kind.letters;
+  if (width_mode == 1 && width != 0) conversion += std::to_string(width < 0 ? -width : width);
+  if (width_mode == 2) conversion += '*', stars[stars_used++] = width;
+  if (precision_mode == 1) conversion += "." + std::to_string(precision < 0 ? 0 : precision);
+  if (precision_mode == 2) conversion += ".*", stars[stars_used++] = precision;
+  conversion += kind.letters;
 
   // The slot's first '*' values that the conversion leaves are printed as nothing.
   for (int i = 0; i < 2 - stars_used; ++i) format += "%.0d", a.star[slot][i] = 0;
   for (int i = 0; i < stars_used; ++i) a.star[slot][2 - stars_used + i] = stars[i];
-  format += spec;
+  format += conversion;
   switch (type) {
     case slot_type::signed_int: a.signed_values[slot] = in.i32(); break;
     case slot_type::unsigned_int: a.unsigned_values[slot] = in.u32(); break;
