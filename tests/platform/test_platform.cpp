@@ -370,7 +370,7 @@ void write_standard_output(file_handle /*handle*/, const char* bytes, std::size_
 bool append_exit_teardown(void (*teardown)()) {
   hold h(tp::guard());
   auto& s = tp::state();
-  if (tp::call_fails(tp::service::append_exit_teardown) || s.append_exit_fails) {
+  if (tp::call_fails(tp::service::append_exit_teardown)) {
     s.refused_teardowns.push_back(teardown);
     return false;
   }

@@ -74,7 +74,6 @@ struct state_t {
   long short_write_bytes = -1;                       // >= 0: next write takes only this many
   bool format_fails = false;                         // the formatter reports an error
   bool formatting_unprepared = false;                // the classic locale cannot be made
-  bool append_exit_fails = false;                    // the exit-time list refuses
   std::function<void()> on_clock_read;               // runs inside each clock read
   std::function<void()> on_debugger_output;          // runs inside each debugger output before
                                                      // it is recorded, as a host's exception
