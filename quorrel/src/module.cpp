@@ -4,6 +4,7 @@
 #include "loggers/logger_registry.h"
 #include "loggers/root_logger.h"
 #include "output/log_file.h"
+#include "output/message_format.h"
 #include "output/standard_output_stream.h"
 #include "platform/platform.h"
 
@@ -14,9 +15,7 @@ void on_process_attach() noexcept {
   // detach, so every line is then written at once rather than held back.
   bool flushed_at_detach = platform::append_exit_teardown(finish_detach);
   bind_standard_output(/*write_through=*/!flushed_at_detach);
-  // Without a classic locale the formatter reports an error for every message
-  // rather than borrowing the host's locale.
-  platform::prepare_formatting();
+  prepare_message_format();
   remember_executable_path();
   get_root_logger();
   get_logger_registry();
@@ -24,7 +23,7 @@ void on_process_attach() noexcept {
 
 void finish_detach() {
   flush_standard_output();
-  platform::release_formatting();
+  release_message_format();
 }
 
 }  // namespace quorrel

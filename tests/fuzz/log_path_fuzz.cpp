@@ -52,11 +52,10 @@ bool accepts(const directory_call& d, std::u16string& stored) {
 
 // The directory to create and the file to open, or false when the executable
 // path fails the open before anything is created.
-bool expected_open(const tp::state_t& s, const std::u16string& log_dir, std::u16string& directory,
-                   std::u16string& base_name) {
-  const std::u16string& path = s.executable_path;
+bool expected_open(const std::u16string& path, bool path_read_fails, const std::u16string& log_dir,
+                   std::u16string& directory, std::u16string& base_name) {
   // A path that fills the 260-unit buffer was cut short and names no file.
-  if (s.executable_path_fails || path.empty() ||
+  if (path_read_fails || path.empty() ||
       path.size() >= quorrel::platform::executable_path_capacity)
     return false;
   auto slash = path.rfind(backslash);
@@ -82,14 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     directories.push_back({units == u"\xffff", units});
   }
 
+  bool path_read_fails = outcomes & 1;
   int directory_outcome = (outcomes >> 1) & 3;
   bool file_fails = outcomes & 8;
   simulated_load load([&](tp::state_t& s) {
     s.executable_path = executable;
-    s.executable_path_fails = outcomes & 1;
     s.clock = clock;
-    s.directory_failures = directory_outcome == 2 ? 1 : 0;
-    s.file_creation_failures = file_fails ? 1 : 0;
+    if (path_read_fails) tp::fail_call(tp::service::read_executable_path, 1);
+    if (directory_outcome == 2) tp::fail_call(tp::service::create_directory, 1);
+    if (file_fails) tp::fail_call(tp::service::create_log_file, 1);
   });
   auto& s = tp::state();
 
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (accepted) log_dir = stored;
   }
   std::u16string directory, base_name;
-  bool reaches_directory = expected_open(s, log_dir, directory, base_name);
+  bool reaches_directory = expected_open(executable, path_read_fails, log_dir, directory, base_name);
   if (reaches_directory && directory_outcome == 1) s.existing_entries.insert(directory);
 
   logger* root = zov_get_logger(nullptr);

@@ -129,17 +129,11 @@ bool call_failure_fired(service which) {
   return state().call_failure_fired[static_cast<int>(which)];
 }
 
-long calls_of(service which) {
-  std::lock_guard<std::recursive_mutex> hold(guard());
-  return state().calls[static_cast<int>(which)];
-}
-
-// Counts a call of a service other than allocate, and tells whether it fails
-// by the countdown of fail_call. The caller holds the state's mutex.
+// Tells whether this call of a service other than allocate fails by the
+// countdown of fail_call. The caller holds the state's mutex.
 bool call_fails(service which) {
   auto index = static_cast<int>(which);
   auto& s = state();
-  ++s.calls[index];
   if (s.call_countdown[index] <= 0 || --s.call_countdown[index] != 0) return false;
   s.call_failure_fired[index] = true;
   return true;
@@ -148,10 +142,6 @@ bool call_fails(service which) {
 // Counts a call of platform::allocate, and fails it when the countdown ends.
 bool allocation_allowed() {
   allocations.fetch_add(1, std::memory_order_relaxed);
-  {
-    std::lock_guard<std::recursive_mutex> hold(guard());
-    ++state().calls[static_cast<int>(service::allocate)];
-  }
   long left = failure_countdown.load(std::memory_order_relaxed);
   if (left <= 0) return true;
   if (failure_countdown.fetch_sub(1) == 1) {
@@ -288,7 +278,7 @@ void debugger_output_wide(const char16_t* text) {
 int read_executable_path(char16_t (&buffer)[executable_path_capacity]) {
   hold h(tp::guard());
   auto& s = tp::state();
-  if (tp::call_fails(tp::service::read_executable_path) || s.executable_path_fails) return 0;
+  if (tp::call_fails(tp::service::read_executable_path)) return 0;
   // Like GetModuleFileNameW on the Windows versions that do not write a NUL
   // into a buffer that is too small.
   std::size_t length = s.executable_path.size();
@@ -303,10 +293,6 @@ directory_result create_directory(const char16_t* path) {
   auto& s = tp::state();
   s.directory_requests.emplace_back(path);
   if (tp::call_fails(tp::service::create_directory)) return directory_result::failed;
-  if (s.directory_failures > 0) {
-    --s.directory_failures;
-    return directory_result::failed;
-  }
   if (!s.existing_entries.insert(path).second) return directory_result::already_exists;
   s.directories_created.emplace_back(path);
   return directory_result::created;
@@ -316,13 +302,8 @@ file_handle create_log_file(const char16_t* path) {
   hold h(tp::guard());
   auto& s = tp::state();
   if (tp::call_fails(tp::service::create_log_file)) return invalid_file;
-  if (s.file_creation_failures > 0) {
-    --s.file_creation_failures;
-    return invalid_file;
-  }
   file_handle handle = tp::next_handle++;
   s.files[handle] = tp::file_record{path, {}, true};
-  s.files_in_creation_order.push_back(handle);
   s.events.push_back("create_file " + tp::narrow(path));
   return handle;
 }
@@ -334,12 +315,6 @@ std::uint32_t write_file(file_handle file, const void* bytes, std::uint32_t coun
   if (it == s.files.end() || !it->second.open) return 0;
   std::uint32_t taken = count;
   if (tp::call_fails(tp::service::write_file)) taken = count / 2;
-  if (s.short_write_bytes >= 0) {
-    taken = static_cast<std::uint32_t>(s.short_write_bytes) < count
-                ? static_cast<std::uint32_t>(s.short_write_bytes)
-                : count;
-    s.short_write_bytes = -1;
-  }
   it->second.contents.append(static_cast<const char*>(bytes), taken);
   return taken;
 }
@@ -380,8 +355,7 @@ bool append_exit_teardown(void (*teardown)()) {
 
 bool prepare_formatting() {
   hold h(tp::guard());
-  bool fails = tp::call_fails(tp::service::prepare_formatting);
-  tp::state().formatting_prepared = !tp::state().formatting_unprepared && !fails;
+  tp::state().formatting_prepared = !tp::call_fails(tp::service::prepare_formatting);
   return tp::state().formatting_prepared;
 }
 
@@ -393,7 +367,7 @@ void release_formatting() {
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
   {
     hold h(tp::guard());
-    if (tp::call_fails(tp::service::format_message) || tp::state().format_fails ||
+    if (tp::call_fails(tp::service::format_message) ||
         !tp::state().formatting_prepared) {
       buffer[0] = '\0';
       return -1;

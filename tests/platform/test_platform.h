@@ -49,7 +49,6 @@ struct state_t {
   std::vector<std::u16string> directories_created;   // successful creations only
   std::vector<std::u16string> directory_requests;    // every create_directory call
   std::map<platform::file_handle, file_record> files;
-  std::vector<platform::file_handle> files_in_creation_order;
   std::vector<void (*)()> exit_list;                 // teardowns, in the order appended
   std::vector<std::string> events;                   // lock_delete, create_file <path>, close_file,
                                                      // write_standard_output, in order
@@ -65,15 +64,9 @@ struct state_t {
   std::uint32_t clock_fraction = 0;                  // 100 ns units past clock's second
   std::int32_t utc_offset_minutes = 0;               // the zone's local time minus UTC
   std::u16string executable_path = u"D:\\Tools\\app.exe";
-  bool executable_path_fails = false;                // the path read yields 0
   bool standard_output_present = true;               // false: the process has none
   bool standard_output_interactive = false;          // true: a console
   std::set<std::u16string> existing_entries;         // names create_directory finds
-  int directory_failures = 0;                        // next N creations fail (not 183)
-  int file_creation_failures = 0;                    // next N file creations fail
-  long short_write_bytes = -1;                       // >= 0: next write takes only this many
-  bool format_fails = false;                         // the formatter reports an error
-  bool formatting_unprepared = false;                // the classic locale cannot be made
   std::function<void()> on_clock_read;               // runs inside each clock read
   std::function<void()> on_debugger_output;          // runs inside each debugger output before
                                                      // it is recorded, as a host's exception
@@ -81,17 +74,13 @@ struct state_t {
   std::vector<void (*)()> refused_teardowns;         // appends that failed, in order
   long call_countdown[service_count] = {};           // see fail_call
   bool call_failure_fired[service_count] = {};
-  long calls[service_count] = {};                    // calls of each service since reset
 };
-
 
 // Makes the nth call of the service from now fail (1 = the next one), once; 0
 // disarms. Calls of allocate count on every thread, like fail_allocation.
 void fail_call(service which, long nth);
 // True when the failure armed for the service has fired since it was armed.
 bool call_failure_fired(service which);
-// Calls of the service since the last reset.
-long calls_of(service which);
 
 // The one instance, shared with the platform functions.
 state_t& state();

@@ -73,7 +73,7 @@ TEST_F(log_file, an_executable_path_without_a_file_name_fails_the_open) {
     SCOPED_TRACE(c.label);
     reload([&](tp::state_t& s) {
       s.executable_path = c.executable;
-      s.executable_path_fails = c.read_fails;
+      if (c.read_fails) tp::fail_call(tp::service::read_executable_path, 1);
     });
     // A directory of its own does not help: the base name is still missing.
     EXPECT_EQ(zov_set_log_dir(u"E:\\logs"), 1);
@@ -147,7 +147,9 @@ TEST_F(log_file, set_log_dir_chooses_the_directory_until_the_open) {
 TEST_F(log_file, set_log_dir_is_refused_once_the_open_was_tried) {
   for (bool open_fails : {false, true}) {
     SCOPED_TRACE(open_fails ? "failed open" : "successful open");
-    reload([&](tp::state_t& s) { s.directory_failures = open_fails ? 1 : 0; });
+    reload([&](tp::state_t&) {
+      if (open_fails) tp::fail_call(tp::service::create_directory, 1);
+    });
     write_info();
     EXPECT_EQ(zov_set_log_dir(u"E:\\late"), 0);
     write_info();
@@ -170,28 +172,28 @@ TEST_F(log_file, an_existing_directory_is_used_as_it_is) {
 TEST_F(log_file, a_failed_open_is_reported_once_and_never_retried) {
   const struct {
     const char* label;
-    int directory_failures, file_creation_failures;
-  } cases[] = {{"directory", 1, 0}, {"file", 0, 1}};
+    tp::service failing;
+  } cases[] = {{"directory", tp::service::create_directory},
+               {"file", tp::service::create_log_file}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("cannot create the ") + c.label);
     reload([&](tp::state_t& s) {
       s.standard_output_interactive = true;
-      s.directory_failures = c.directory_failures;
-      s.file_creation_failures = c.file_creation_failures;
+      tp::fail_call(c.failing, 1);
     });
     logger* root = zov_get_logger(nullptr);
     zov_set_logger_level(root, ZOV_OUTPUT_CONSOLE, 5);
     EXPECT_EQ(write_info(), 1);
     expect_failed_open();
-    // Nothing brings the file back, not even a platform that would now succeed.
-    tp::state().directory_failures = 0;
-    tp::state().file_creation_failures = 0;
+    // Nothing brings the file back, not even a platform that would now succeed:
+    // the one failure armed has fired.
+    EXPECT_TRUE(tp::call_failure_fired(c.failing));
     EXPECT_EQ(write_info(), 1);
     EXPECT_EQ(write_info(), 1);
     expect_failed_open();
     auto& s = tp::state();
     EXPECT_EQ(s.directory_requests.size(), 1u);
-    EXPECT_EQ(s.directories_created.size(), c.directory_failures ? 0u : 1u);
+    EXPECT_EQ(s.directories_created.size(), c.failing == tp::service::create_directory ? 0u : 1u);
     EXPECT_EQ(s.debugger_lines.size(), 3u);
     EXPECT_EQ(s.standard_output_writes, 3u);
   }
@@ -199,13 +201,14 @@ TEST_F(log_file, a_failed_open_is_reported_once_and_never_retried) {
 
 TEST_F(log_file, a_short_write_leaves_the_file_open_for_the_next_line) {
   write_info();
-  tp::state().short_write_bytes = 5;
+  // The next write takes half of its bytes.
+  tp::fail_call(tp::service::write_file, 1);
   EXPECT_EQ(zov_write_log(zov_get_logger(nullptr), ZOV_INFO, "n"), 1);
   write_info();
   auto& s = tp::state();
   ASSERT_EQ(s.files.size(), 1u);
   EXPECT_TRUE(s.files.begin()->second.open);
-  EXPECT_EQ(tp::only_file_contents(), info_line + "20240" + info_line);
+  EXPECT_EQ(tp::only_file_contents(), info_line + "20240305 07:08:0" + info_line);
   EXPECT_TRUE(s.debugger_wide_lines.empty());
 }
 

@@ -150,14 +150,29 @@ TEST_F(log_writer_test, an_empty_message_writes_nothing_and_makes_no_log_writer)
   const char* empty_format = "";
   EXPECT_EQ(zov_write_log(root, ZOV_FATAL, "%s", ""), 0);
   EXPECT_EQ(zov_write_log(root, ZOV_FATAL, empty_format), 0);
-  tp::state().format_fails = true;
-  EXPECT_EQ(zov_write_log(root, ZOV_FATAL, "m"), 0);
+  tp::fail_call(tp::service::format_message, 1);
+  EXPECT_EQ(zov_write_log(root, ZOV_FATAL, "%.1f", 3.5), 0);
   auto& s = tp::state();
   EXPECT_TRUE(s.debugger_lines.empty());
   EXPECT_TRUE(s.standard_output.empty());
   EXPECT_TRUE(s.files.empty());
   EXPECT_EQ(s.clock_reads, 0);
   EXPECT_EQ(s.exit_list.size(), 3u) << "destroy_log_writer was appended";
+}
+
+// Plain formats are composed by the core: a platform formatter that fails
+// does not touch them, and only the first other format meets the failure.
+TEST_F(log_writer_test, plain_formats_never_reach_the_platform_formatter) {
+  logger* root = zov_get_logger(nullptr);
+  tp::fail_call(tp::service::format_message, 1);
+  EXPECT_EQ(zov_write_log(root, ZOV_INFO, "%d|%i|%u|%s|%c|%%", -7, 8, 9u, "s", 'c'), 1);
+  EXPECT_EQ(zov_write_log(root, ZOV_INFO, "no conversion"), 1);
+  EXPECT_FALSE(tp::call_failure_fired(tp::service::format_message));
+  EXPECT_EQ(zov_write_log(root, ZOV_INFO, "%-d", 1), 0);
+  EXPECT_TRUE(tp::call_failure_fired(tp::service::format_message));
+  EXPECT_EQ(zov_write_log(root, ZOV_INFO, "%-d", 2), 1);
+  EXPECT_EQ(tp::only_file_contents(),
+            root_info + "-7|8|9|s|c|%\r\n" + root_info + "no conversion\r\n" + root_info + "2\r\n");
 }
 
 TEST_F(log_writer_test, a_nul_in_the_message_ends_the_text_outputs_but_not_the_file) {
@@ -261,7 +276,7 @@ TEST_F(log_writer_test, a_line_from_inside_the_debugger_output_leaves_the_outer_
 // The diagnostic of a failed open goes out once, also when the host logs from
 // inside it: file output is already given up by then.
 TEST_F(log_writer_test, a_line_from_inside_the_diagnostic_finds_the_file_given_up) {
-  tp::state().file_creation_failures = 1;
+  tp::fail_call(tp::service::create_log_file, 1);
   logger* root = zov_get_logger(nullptr);
   tp::state().on_debugger_output = [&] { zov_write_log(root, ZOV_ERROR, "from the handler"); };
   zov_set_logger_level(root, ZOV_OUTPUT_DEBUGGER, 0);
@@ -278,12 +293,15 @@ TEST_F(log_writer_test, a_line_from_inside_the_diagnostic_finds_the_file_given_u
 // every one fails, and nothing is written.
 class log_writer_without_locale : public loaded_library {
  protected:
-  void prepare_platform(tp::state_t& s) override { s.formatting_unprepared = true; }
+  void prepare_platform(tp::state_t&) override { tp::fail_call(tp::service::prepare_formatting, 1); }
 };
 
 TEST_F(log_writer_without_locale, formats_no_message) {
   logger* root = zov_get_logger(nullptr);
   EXPECT_EQ(zov_write_log(root, ZOV_INFO, "%.1f", 3.5), 0);
+  // Plain formats too, though they need no locale: every message fails alike.
+  EXPECT_EQ(zov_write_log(root, ZOV_INFO, "%d %s", 1, "plain"), 0);
+  EXPECT_EQ(zov_write_log(root, ZOV_INFO, "no conversion"), 0);
   EXPECT_TRUE(tp::state().debugger_lines.empty());
   EXPECT_TRUE(tp::state().files.empty());
 }

@@ -21,6 +21,10 @@ using tp::service;
 const std::u16string cannot_create = u"quorrel : Can't create new file!\n";
 const char* const words[] = {"one", "two", "three"};
 constexpr int word_count = 3;
+// The first is a plain format, composed by the core; the platform's formatter
+// formats the others, as its first and second call.
+const char* const formats[word_count] = {"%s", "%.5s", "%-s"};
+constexpr long formatter_call[word_count] = {0, 1, 2};
 
 std::string line_of(const char* word) { return std::string("20240305 07:08:09 INFO [*] -- ") + word + "\r\n"; }
 
@@ -46,7 +50,7 @@ run_results run_host_calls() {
   r.named = zov_get_logger("a.b");
   logger* root = zov_get_logger(nullptr);
   set_all_thresholds(root, ZOV_DEBUG);
-  for (int i = 0; i < word_count; ++i) r.written[i] = zov_write_log(root, ZOV_INFO, "%s", words[i]);
+  for (int i = 0; i < word_count; ++i) r.written[i] = zov_write_log(root, ZOV_INFO, formats[i], words[i]);
   return r;
 }
 
@@ -59,7 +63,8 @@ struct expected_run {
   expected_run(service failing, long nth) {
     auto fails = [&](service s, long at) { return failing == s && nth == at; };
     for (int i = 0; i < word_count; ++i)
-      formatted[i] = failing != service::prepare_formatting && !fails(service::format_message, i + 1);
+      formatted[i] = failing != service::prepare_formatting &&
+                     !fails(service::format_message, formatter_call[i]);
     // Allocations, in order: the directory's copy, 'a' and 'a.b', the file's path.
     directory_accepted = !fails(service::allocate, 1);
     named_made = !fails(service::allocate, 2) && !fails(service::allocate, 3);
@@ -116,7 +121,7 @@ TEST(platform_failure_walk, each_service_fails_at_each_of_its_calls) {
       {service::write_file, "write_file", 3},
       {service::append_exit_teardown, "append_exit_teardown", 4},
       {service::prepare_formatting, "prepare_formatting", 1},
-      {service::format_message, "format_message", 3},
+      {service::format_message, "format_message", 2},
       {service::find_standard_output, "find_standard_output", 1},
   };
   for (const auto& c : cases) {

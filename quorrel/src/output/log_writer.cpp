@@ -5,6 +5,7 @@
 
 #include "loggers/logger.h"
 #include "output/log_file.h"
+#include "output/message_format.h"
 #include "output/standard_output_stream.h"
 #include "process_object.h"
 
@@ -42,7 +43,7 @@ void destroy_log_writer() {
 int write_message(logger& target, std::int32_t level, const char* format,
                   std::va_list args) noexcept {
   char message[message_capacity];
-  int length = platform::format_message(message, sizeof message, format, args);
+  int length = format_message(message, sizeof message, format, args);
   if (length <= 0) return 0;
   return write_line(target, level, message, length);
 }

@@ -105,11 +105,14 @@ bool prepare_formatting();
 void release_formatting();
 
 // Formats a printf-style message in the classic locale (a full stop as decimal
-// point) whatever locale the host set. Writes at most capacity - 1 bytes and a
-// NUL. Returns the number of bytes written before that NUL (embedded NULs from
-// %c count), cut to capacity - 1 when the text is longer; -1 when the formatter
-// fails for any other reason (an encoding error, a width it cannot count, no
-// classic locale), and then the buffer's bytes mean nothing.
+// point) whatever locale the host set; the core asks only for the formats that
+// it does not compose itself (see output/plain_format.h). Writes at most
+// capacity - 1 bytes and a NUL. Returns the number of bytes written before that
+// NUL (embedded NULs from %c count), cut to capacity - 1 when the text is
+// longer; -1 when the formatter fails for any other reason (an encoding error,
+// also one after which the C run-time returned a length; a width it cannot
+// count; no classic locale), and then the buffer's bytes mean nothing. May
+// change errno.
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args);
 
 // ---- Threads -----------------------------------------------------------------

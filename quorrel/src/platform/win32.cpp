@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
-#include "platform/simple_format.h"
 
 // msvcrt's own formatter with an explicit locale. The mingw headers route the
 // printf family to mingw's implementation, which follows the host's locale.
@@ -172,21 +171,21 @@ void release_formatting() {
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
   if (classic_locale == nullptr) return -1;
   std::size_t limit = capacity - 1;
-  // The plainest formats, the most common ones, are composed by hand: msvcrt
-  // would give the same bytes at several times the cost. The whole format is
-  // checked, not only the part that fits: a conversion beyond the limit can
-  // still make msvcrt's formatter fail.
-  if (is_simple_format(format)) return format_simple(buffer, capacity, format, args);
   std::va_list again;
   va_copy(again, args);
   buffer[limit - 1] = untouched_mark;
   errno = 0;
   int length = _vsnprintf_l(buffer, limit, format, classic_locale, args);
-  // -1 is a text longer than the limit, an encoding error (errno EILSEQ), or a
-  // formatter that gave up part-way; only the first is a message to write.
-  if (length < 0) {
-    bool long_text = errno != EILSEQ && filled_to_limit(buffer, limit, format, again);
-    length = long_text ? static_cast<int>(limit) : -1;
+  // An encoding error, a %ls or %lc character that the classic locale cannot
+  // represent, sets errno to EILSEQ. msvcrt then returns -1 for %ls, but for
+  // %lc it writes the rest of the message and returns its length: a failure
+  // either way, not a message to write.
+  if (errno == EILSEQ) {
+    length = -1;
+  } else if (length < 0) {
+    // -1 is otherwise a text longer than the limit, or a formatter that gave
+    // up part-way; only the first is a message to write.
+    length = filled_to_limit(buffer, limit, format, again) ? static_cast<int>(limit) : -1;
   }
   va_end(again);
   if (length >= 0) buffer[length] = '\0';

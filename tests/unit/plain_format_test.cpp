@@ -7,13 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/simple_format.h"
+#include "output/plain_format.h"
 
 namespace quorrel::unit {
 namespace {
 
-using platform::format_simple;
-using platform::is_simple_format;
 
 struct formatted {
   std::string text;  // up to the NUL written, embedded NULs included
@@ -24,7 +22,7 @@ formatted by_hand(std::size_t capacity, const char* format, ...) {
   std::string buffer(capacity, '\x7f');
   va_list args;
   va_start(args, format);
-  int length = format_simple(buffer.data(), capacity, format, args);
+  int length = format_plain(buffer.data(), capacity, format, args);
   va_end(args);
   EXPECT_EQ(buffer[static_cast<std::size_t>(length)], '\0');
   return {buffer.substr(0, static_cast<std::size_t>(length)), length};
@@ -44,7 +42,7 @@ formatted by_library(std::size_t capacity, const char* format, ...) {
 #define EXPECT_SAME_BYTES(capacity, ...)                               \
   do {                                                                 \
     SCOPED_TRACE(#__VA_ARGS__);                                        \
-    EXPECT_TRUE(is_simple_format(first_of(__VA_ARGS__)));              \
+    EXPECT_TRUE(is_plain_format(first_of(__VA_ARGS__)));              \
     formatted mine = by_hand(capacity, __VA_ARGS__);                   \
     formatted theirs = by_library(capacity, __VA_ARGS__);              \
     EXPECT_EQ(mine.text, theirs.text);                                 \
@@ -56,7 +54,7 @@ const char* first_of(const char* format, Rest...) {
   return format;
 }
 
-TEST(simple_format, gives_the_bytes_of_the_c_library_formatter) {
+TEST(plain_format, gives_the_bytes_of_the_c_library_formatter) {
   const char* const no_text = nullptr;
   EXPECT_SAME_BYTES(64, "no conversion at all");
   EXPECT_SAME_BYTES(64, "");
@@ -73,11 +71,11 @@ TEST(simple_format, gives_the_bytes_of_the_c_library_formatter) {
   EXPECT_SAME_BYTES(1, "%s", "anything");
 }
 
-TEST(simple_format, leaves_every_other_format_to_the_formatter) {
+TEST(plain_format, leaves_every_other_format_to_the_formatter) {
   for (const char* format :
        {"%5d", "%-d", "%+d", "% d", "%05d", "%.3s", "%*d", "%ld", "%hd", "%I64d", "%lld",
         "%x", "%f", "%p", "%ls", "%S", "%n", "tail %", "ok %d then %.2f"})
-    EXPECT_FALSE(is_simple_format(format)) << format;
+    EXPECT_FALSE(is_plain_format(format)) << format;
 }
 
 }  // namespace

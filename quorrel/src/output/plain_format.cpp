@@ -1,10 +1,10 @@
-// Formatting literal bytes and %d, %i, %u, %s, %c and %% by hand; see simple_format.h.
-#include "platform/simple_format.h"
+// Formatting literal bytes and %d, %i, %u, %s, %c and %% by hand; see plain_format.h.
+#include "output/plain_format.h"
 
-namespace quorrel::platform {
+namespace quorrel {
 namespace {
 
-bool is_simple_conversion(char c) {
+bool is_plain_conversion(char c) {
   return c == 'd' || c == 'i' || c == 'u' || c == 's' || c == 'c' || c == '%';
 }
 
@@ -48,16 +48,16 @@ class bounded_output {
 
 }  // namespace
 
-bool is_simple_format(const char* format) noexcept {
+bool is_plain_format(const char* format) noexcept {
   for (const char* p = format; *p != '\0'; ++p) {
     if (*p != '%') continue;
-    if (!is_simple_conversion(*++p)) return false;
+    if (!is_plain_conversion(*++p)) return false;
   }
   return true;
 }
 
-int format_simple(char* buffer, std::size_t capacity, const char* format,
-                  std::va_list args) noexcept {
+int format_plain(char* buffer, std::size_t capacity, const char* format,
+                 std::va_list args) noexcept {
   bounded_output out(buffer, capacity - 1);
   for (const char* p = format; *p != '\0'; ++p) {
     if (*p != '%') {
@@ -88,4 +88,4 @@ int format_simple(char* buffer, std::size_t capacity, const char* format,
   return out.finish();
 }
 
-}  // namespace quorrel::platform
+}  // namespace quorrel

@@ -8,15 +8,15 @@
 #include <cstdarg>
 #include <cstddef>
 
-namespace quorrel::platform {
+namespace quorrel {
 
 // True when every '%' of format starts one of the conversions above.
-bool is_simple_format(const char* format) noexcept;
+bool is_plain_format(const char* format) noexcept;
 
-// Formats a format for which is_simple_format holds, as the C run-time's
+// Formats a format for which is_plain_format holds, as the C run-time's
 // formatter would: writes at most capacity - 1 bytes and a NUL, and returns the
 // number of bytes before that NUL (a %c of 0 counts), cut to capacity - 1.
-int format_simple(char* buffer, std::size_t capacity, const char* format,
-                  std::va_list args) noexcept;
+int format_plain(char* buffer, std::size_t capacity, const char* format,
+                 std::va_list args) noexcept;
 
-}  // namespace quorrel::platform
+}  // namespace quorrel

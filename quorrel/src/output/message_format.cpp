@@ -1,0 +1,37 @@
+// Choosing between the hand-made composer and the platform's formatter.
+#include "output/message_format.h"
+
+#include <atomic>
+
+#include "output/plain_format.h"
+#include "platform/platform.h"
+
+namespace quorrel {
+namespace {
+
+// Set at load, before any thread can log; cleared at detach.
+std::atomic<bool> classic_locale_made{false};
+
+}  // namespace
+
+void prepare_message_format() noexcept {
+  classic_locale_made.store(platform::prepare_formatting(), std::memory_order_relaxed);
+}
+
+void release_message_format() noexcept {
+  classic_locale_made.store(false, std::memory_order_relaxed);
+  platform::release_formatting();
+}
+
+int format_message(char* buffer, std::size_t capacity, const char* format,
+                   std::va_list args) noexcept {
+  if (!classic_locale_made.load(std::memory_order_relaxed)) return -1;
+  // The plainest formats, the most common ones, are composed by hand: msvcrt
+  // would give the same bytes at several times the cost. The whole format is
+  // checked, not only the part that fits: a conversion beyond the limit can
+  // still make the formatter fail.
+  if (is_plain_format(format)) return format_plain(buffer, capacity, format, args);
+  return platform::format_message(buffer, capacity, format, args);
+}
+
+}  // namespace quorrel
