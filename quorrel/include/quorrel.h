@@ -95,7 +95,8 @@ void ZOV_CALL zov_get_logger_level(logger* target, int output, int* destination)
  * was written. A message that no output admits costs three comparisons and
  * returns 0. Messages longer than 8191 bytes are cut.
  * - An empty message, or a format that the C run-time's formatter cannot carry
- *   out (an encoding error, a width or precision too large to count): 0, and
+ *   out (an encoding error, such as a %lc or %ls character that the classic
+ *   locale cannot represent; a width or precision too large to count): 0, and
  *   nothing reaches any output.
  * - A call made from inside another call on the same thread (an exception
  *   handler that logs: without a debugger, the debugger output raises an

@@ -156,33 +156,60 @@ TEST(formatting, decimal_point_stays_a_full_stop_under_a_german_host_locale) {
   EXPECT_EQ(rest, lines[0] + "\r\r\n");
 }
 
-// A format that msvcrt's formatter gives up on is no long message: nothing of
-// the message buffer's old bytes may reach an output, and the next line is whole.
+// Each plain format, which the library composes itself, gives the line of the
+// same format with a '-' flag in each conversion, which msvcrt formats.
 TEST(formatting, plain_formats_give_the_bytes_of_msvcrts_formatter) {
   sandbox box;
   box.install({"outputs_host.exe"});
-  run_result result = run_scenario(box, "outputs_host.exe", "simple");
-  // The host's own lines end in CR LF (msvcrt's text mode adds the CR).
-  std::vector<std::string> expected = split_lines(result.standard_output, "\r\n");
-  std::vector<std::string> lines = debugger_lines(result.debugger_strings);
-  ASSERT_EQ(lines.size(), 6u);
-  ASSERT_EQ(expected.size(), lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    EXPECT_TRUE(is_line(lines[i], "INFO", "*", expected[i])) << lines[i] << " / " << expected[i];
+  run_scenario(box, "outputs_host.exe", "plain");
+  const std::string long_name(8300, 'n');
+  const std::string nul(1, '\0');
+  // The messages, written from the behaviour of printf: a null %s prints
+  // "(null)", a %c takes the low byte of its int, cuts fall at 8191 bytes of
+  // message and at the header's room.
+  const struct {
+    std::string name;
+    std::string message;
+  } expected[] = {
+      {"*", "0 7 -1 -2147483648 2147483647"},
+      {"*", "-42|0|4294967295|4294967295"},
+      {"*", "[abc] [] [(null)]"},
+      {"*", "x" + nul + "\xe9" + "A\xff"},
+      {"*", "100% of 5%"},
+      {"*", pattern(8191)},
+      {"*", pattern(9000).substr(9000 - 8188) + "-21"},
+      {"*", pattern(9000).substr(9000 - 8189) + nul + "t"},
+      {"*", pattern(8191)},
+      {long_name, pattern(60)},
+      {long_name, pattern(9000).substr(9000 - 49) + "|-214748364"},
+  };
+  fs::path file = only_file(box / "log");
+  ASSERT_FALSE(file.empty());
+  std::vector<std::string> lines = file_lines(file);
+  ASSERT_EQ(lines.size(), 2 * std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[2 * i], lines[2 * i + 1]) << "composed by hand, then by msvcrt";
+    EXPECT_TRUE(is_line(lines[2 * i], "INFO", expected[i].name, expected[i].message));
+  }
 }
 
-TEST(formatting, a_format_the_formatter_gives_up_on_writes_nothing) {
+// A format that msvcrt's formatter gives up on, or that meets an encoding
+// error, is no message: nothing of the message buffer's bytes may reach any
+// output, and the next line is whole.
+TEST(formatting, a_format_the_formatter_fails_on_writes_nothing) {
   sandbox box;
   box.install({"outputs_host.exe"});
   run_result result = run_scenario(box, "outputs_host.exe", "gives-up");
 
   std::vector<std::string> lines = debugger_lines(result.debugger_strings);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(is_line(lines[0], "INFO", "*", "after")) << lines[0];
-  EXPECT_EQ(result.standard_output, lines[0] + "\r\r\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(is_line(lines[0], "INFO", "*", "x|y")) << lines[0];
+  EXPECT_TRUE(is_line(lines[1], "INFO", "*", "after")) << lines[1];
+  EXPECT_EQ(result.standard_output, lines[0] + "\r\r\n" + lines[1] + "\r\r\n");
   fs::path file = only_file(box / "log");
   ASSERT_FALSE(file.empty());
-  EXPECT_EQ(read_file(file), lines[0] + "\r\n");
+  EXPECT_EQ(read_file(file), lines[0] + "\r\n" + lines[1] + "\r\n");
 }
 
 }  // namespace

@@ -104,9 +104,6 @@ run_result run(const sandbox& box, const std::string& program, const run_options
     case output_to::pipe:
       command += " | cat > " + shell_quote(captured.string()) + "; exit ${PIPESTATUS[0]}";
       break;
-    case output_to::null_device:
-      command += " > /dev/null";
-      break;
   }
 
   run_result result;

@@ -48,7 +48,7 @@ class sandbox {
   fs::path dir_;
 };
 
-enum class output_to { file, pipe, null_device };
+enum class output_to { file, pipe };
 
 struct run_options {
   std::vector<std::string> arguments;

@@ -12,15 +12,24 @@
  *                  line, the library writes one, the host's printf ends its line
  *   locale         setlocale German; the host prints 3.5 with "%.2f"; so does
  *                  the library, at INFO with console threshold 5
- *   simple         plain formats (%d %i %u %s %c %%, a null %s, a cut): for each,
- *                  msvcrt's own text on standard output, then the same at INFO
+ *   plain          file threshold 5; each plain format (%d %i %u %s %c %% only)
+ *                  of a table, at INFO, twice: as it is, which the library
+ *                  composes itself, then with a '-' flag in each conversion,
+ *                  which changes nothing without a width but sends the format
+ *                  to msvcrt's formatter; the last cases through a logger whose
+ *                  name of 8300 bytes leaves the message 60 bytes of room
  *   gives-up       every threshold 5, then formats that msvcrt's formatter gives
  *                  up on (a width or precision of INT_MAX through '*', which it
- *                  cannot count): result 0 each; then the line "after" at INFO
+ *                  cannot count) or that meet an encoding error (%lc and %ls of
+ *                  U+263A, which the classic locale cannot represent): result 0
+ *                  each; then "%lc|%ls" of "x" and "y", and the line "after",
+ *                  at INFO
  */
 #include <limits.h>
 #include <locale.h>
 #include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
 
 #include "host_scenarios.h"
 #include "quorrel.h"
@@ -89,25 +98,70 @@ static void german_locale(void) {
   CHECK(zov_write_log(root, ZOV_INFO, "%.2f", 3.5) == 1);
 }
 
-/* msvcrt's _snprintf text of the format, on a line of standard output, then a
- * line of the library with the same format and arguments. */
-#define SAME_AS_MSVCRT(...)                                                  \
-  do {                                                                       \
-    char expected[64];                                                       \
-    int length = _snprintf(expected, sizeof expected - 1, __VA_ARGS__);      \
-    expected[length < 0 ? (int)sizeof expected - 1 : length] = '\0';        \
-    printf("%s\n", expected);                                                \
-    CHECK(zov_write_log(zov_get_logger(NULL), ZOV_INFO, __VA_ARGS__) == 1);  \
+/* A text of the pattern's bytes, length bytes long, then the bytes of tail;
+ * freed with free(). */
+static char* patterned(size_t length, const char* tail) {
+  char* text = malloc(length + strlen(tail) + 1);
+  size_t i;
+  for (i = 0; i < length; ++i) text[i] = pattern_byte(i);
+  strcpy(text + length, tail);
+  return text;
+}
+
+/* The format with a '-' flag after each '%' that starts a conversion; freed
+ * with free(). */
+static char* with_minus_flags(const char* format) {
+  char* out = malloc(2 * strlen(format) + 1);
+  char* at = out;
+  for (; *format != '\0'; ++format) {
+    *at++ = *format;
+    if (*format != '%') continue;
+    if (format[1] == '%') *at++ = *++format;
+    else *at++ = '-';
+  }
+  *at = '\0';
+  return out;
+}
+
+/* One line of the plain format as it is, then one of it with '-' flags, with
+ * the same arguments; the arguments follow the format. */
+#define BOTH_WAYS(target, format, ...)                                \
+  do {                                                                \
+    char* minus = with_minus_flags(format);                           \
+    CHECK(zov_write_log(target, ZOV_INFO, format, __VA_ARGS__) == 1); \
+    CHECK(zov_write_log(target, ZOV_INFO, minus, __VA_ARGS__) == 1);  \
+    free(minus);                                                      \
   } while (0)
 
-static void simple_formats(void) {
+static void plain_formats(void) {
   const char* no_text = NULL;
-  SAME_AS_MSVCRT("no conversion at all");
-  SAME_AS_MSVCRT("%d %d %d %d %d", 0, 7, -1, INT_MIN, INT_MAX);
-  SAME_AS_MSVCRT("%i|%u|%u", -42, 0u, UINT_MAX);
-  SAME_AS_MSVCRT("[%s] [%s] [%s]", "abc", "", no_text);
-  SAME_AS_MSVCRT("%c%c", 'x', 'y');
-  SAME_AS_MSVCRT("100%% of %d%%", 5);
+  char* long_text = patterned(9000, "");
+  char* long_format = patterned(9000, "%d");
+  char* long_name = malloc(8301);
+  logger* root = zov_get_logger(NULL);
+  logger* named;
+  zov_set_logger_level(root, ZOV_OUTPUT_FILE, ZOV_DEBUG);
+  BOTH_WAYS(root, "%d %d %d %d %d", 0, 7, -1, INT_MIN, INT_MAX);
+  BOTH_WAYS(root, "%i|%u|%u|%u", -42, 0u, UINT_MAX, -1);
+  BOTH_WAYS(root, "[%s] [%s] [%s]", "abc", "", no_text);
+  BOTH_WAYS(root, "%c%c%c%c%c", 'x', 0, 0xe9, 0x141, -1);
+  BOTH_WAYS(root, "100%% of %d%%", 5);
+  /* Cut at 8191 bytes: inside a string, inside a number, after a NUL, inside
+   * a literal. */
+  BOTH_WAYS(root, "%s", long_text);
+  BOTH_WAYS(root, "%s%d", long_text + 9000 - 8188, INT_MIN);
+  BOTH_WAYS(root, "%s%c%s", long_text + 9000 - 8189, 0, "tail");
+  BOTH_WAYS(root, long_format, 1);
+  /* Cut at the header's room: the name leaves the message 60 bytes. */
+  memset(long_name, 'n', 8300);
+  long_name[8300] = '\0';
+  named = zov_get_logger(long_name);
+  CHECK(named != NULL);
+  BOTH_WAYS(named, "%s", long_text);
+  BOTH_WAYS(named, "%s|%d", long_text + 9000 - 49, INT_MIN);
+  free(long_name);
+  free(long_format);
+  free(long_text);
 }
 
 static void formatter_gives_up(void) {
@@ -117,6 +171,10 @@ static void formatter_gives_up(void) {
   CHECK(zov_write_log(root, ZOV_INFO, "%*d", INT_MAX, 1) == 0);
   CHECK(zov_write_log(root, ZOV_INFO, "abc%*d", INT_MAX, 1) == 0);
   CHECK(zov_write_log(root, ZOV_INFO, "%-.*d", INT_MAX, 1) == 0);
+  CHECK(zov_write_log(root, ZOV_INFO, "a%lcb", (wint_t)0x263a) == 0);
+  CHECK(zov_write_log(root, ZOV_INFO, "%lc", (wint_t)0x263a) == 0);
+  CHECK(zov_write_log(root, ZOV_INFO, "a%lsb", L"\x263a") == 0);
+  CHECK(zov_write_log(root, ZOV_INFO, "%lc|%ls", (wint_t)L'x', L"y") == 1);
   CHECK(zov_write_log(root, ZOV_INFO, "after") == 1);
 }
 
@@ -126,7 +184,7 @@ static const struct scenario scenarios[] = {
     {"console", console},
     {"mixed-streams", mixed_streams},
     {"locale", german_locale},
-    {"simple", simple_formats},
+    {"plain", plain_formats},
     {"gives-up", formatter_gives_up},
 };
 
