@@ -1,13 +1,17 @@
 // Fuzzes zov_write_log: message bytes, formats from a safe grammar with the
 // arguments they need, levels, thresholds, logger names and the clock. Each
-// output must receive exactly the line the contract fixes, or nothing.
+// output must receive exactly the line the contract fixes, or nothing; the
+// message is what glibc's vsnprintf makes of the same format and arguments.
+// Plain formats (%d %i %u %s %c %% only) are composed by the core itself, so
+// there glibc is an oracle independent of the code under test.
 //
 // Input: the level, the three thresholds, a byte of options (bit 0: six 16-bit
 // clock values follow; bit 1: standard output is a console; bit 2: there is
-// none; bit 3: the host logs "inner" from inside each debugger output), a byte
-// choosing the logger (0: the root; odd: a name of 8300 bytes and more, near
-// the longest header; else a name up to a NUL), then pieces of the format:
-// literal bytes, or one conversion with its flags, width, precision and value.
+// none; bit 3: the host logs "inner" from inside each debugger output; bit 4:
+// plain formats only), a byte choosing the logger (0: the root; odd: a name of
+// 8300 bytes and more, near the longest header; else a name up to a NUL), then
+// pieces of the format: literal bytes, or one conversion with its value (and,
+// but for plain formats, its flags, width and precision).
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -37,7 +41,9 @@ struct call_arguments {
   unsigned unsigned_values[slot_count] = {};
   double floating_values[slot_count] = {};
   std::string strings[slot_count];
+  bool null_strings[slot_count] = {};
   const char* string_at(int slot) const { return strings[slot].c_str(); }
+  const char* plain_string(int slot) const { return null_strings[slot] ? nullptr : string_at(slot); }
 };
 
 // The arguments of every slot, in the order the format consumes them.
@@ -47,6 +53,13 @@ struct call_arguments {
       SLOT(3, a.string_at(3)), SLOT(4, a.signed_values[4]), SLOT(5, a.unsigned_values[5]),   \
       SLOT(6, a.floating_values[6]), SLOT(7, a.string_at(7)), SLOT(8, a.signed_values[8]),   \
       SLOT(9, a.unsigned_values[9]), SLOT(10, a.floating_values[10]), SLOT(11, a.string_at(11))
+
+// Plain formats take these instead: an int in even slots, a string (or null)
+// in odd ones.
+#define PLAIN_SLOTS                                                                   \
+  a.signed_values[0], a.plain_string(1), a.signed_values[2], a.plain_string(3),       \
+      a.signed_values[4], a.plain_string(5), a.signed_values[6], a.plain_string(7),   \
+      a.signed_values[8], a.plain_string(9), a.signed_values[10], a.plain_string(11)
 
 // What glibc's formatter makes of the same format and arguments.
 int reference_format(char* buffer, std::size_t capacity, const char* format, ...) {
@@ -133,6 +146,30 @@ void add_conversion(byte_reader& in, int slot, std::string& format, call_argumen
   }
 }
 
+// Appends one plain conversion for the slot and sets its value: for a string,
+// a byte 0xfe is a null pointer, 0xff a run of pattern bytes as long as one of
+// the cuts wants (60 is the message room that the longest names leave), any
+// other byte is followed by the bytes up to a NUL.
+void add_plain_conversion(byte_reader& in, int slot, std::string& format, call_arguments& a) {
+  static const char* const int_conversions[] = {"%d", "%i", "%u", "%c"};
+  constexpr std::size_t run_lengths[] = {60, 8160, 8188, 8189, 8190, 8191, 8192, 8200, 8356, 8389, 9000};
+  if (slot % 2 == 0) {
+    format += in.pick(int_conversions);
+    a.signed_values[slot] = in.i32();
+    return;
+  }
+  format += "%s";
+  std::uint8_t choice = in.byte();
+  if (choice == 0xfe) {
+    a.null_strings[slot] = true;
+  } else if (choice == 0xff) {
+    std::size_t length = in.pick(run_lengths);
+    for (std::size_t i = 0; i < length; ++i) a.strings[slot] += static_cast<char>('a' + i % 26);
+  } else {
+    a.strings[slot] = in.until_nul();
+  }
+}
+
 // Literal bytes; a percent sign is written doubled, a NUL cannot be in a format.
 void add_literal(byte_reader& in, std::string& format) {
   for (std::uint8_t length = in.byte(); length > 0 && !in.empty(); --length) {
@@ -156,11 +193,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (naming % 2 == 1) name.assign(8300 + naming / 2 % 70, 'n');
   else if (naming != 0) name = in.until_nul();
 
+  bool plain = options & 16;
   std::string format;
   call_arguments a;
   int slot = 0;
   while (!in.empty()) {
     if (in.byte() % 4 == 0 || slot == slot_count) add_literal(in, format);
+    else if (plain) add_plain_conversion(in, slot++, format, a);
     else add_conversion(in, slot++, format, a);
   }
 
@@ -168,6 +207,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.clock = clock;
     s.standard_output_interactive = options & 2;
     s.standard_output_present = !(options & 4);
+    // The core composes plain formats itself: one that reached the platform's
+    // formatter would lose its line.
+    if (plain) tp::fail_call(tp::service::format_message, 1);
   });
   auto& s = tp::state();
   logger* target = zov_get_logger(name.empty() ? nullptr : name.c_str());
@@ -182,13 +224,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (host_logs_inside)
     s.on_debugger_output = [&] { inner_results.push_back(zov_write_log(target, level, "inner")); };
 
-  int result = zov_write_log(target, level, format.c_str(), ALL_SLOTS);
+  int result = plain ? zov_write_log(target, level, format.c_str(), PLAIN_SLOTS)
+                     : zov_write_log(target, level, format.c_str(), ALL_SLOTS);
   s.on_debugger_output = nullptr;
 
   // The line expected: nothing when no output admits the level, the formatter
   // fails, the message is empty or the header does not fit.
   static char message[message_capacity];
-  int formatted = reference_format(message, sizeof message, format.c_str(), ALL_SLOTS);
+  int formatted = plain ? reference_format(message, sizeof message, format.c_str(), PLAIN_SLOTS)
+                        : reference_format(message, sizeof message, format.c_str(), ALL_SLOTS);
   std::string header = expected_header(clock, level, name.empty() ? "*" : name);
   bool admitted = debugger >= level || console >= level || file >= level;
   std::size_t length = formatted < 0 ? 0 : static_cast<std::size_t>(formatted);
