@@ -93,9 +93,9 @@ TEST_F(module_lifecycle, detach_closes_the_file_then_frees_the_loggers_then_flus
 }
 
 TEST_F(module_lifecycle, every_logger_is_freed_at_detach) {
-  // Leak and double-free detection of the sanitizers does the checking here;
-  // long names put the names themselves on the heap too.
-  for (const char* name : {"a.b.c", "a.b.d", "x", "...", "a_component_longer_than_inline.b.c"})
+  // Leak and double-free detection of the sanitizers does the checking here:
+  // named loggers, the ancestors made on the way, and chains of dots.
+  for (const char* name : {"a.b.c", "a.b.d", "x", "...", "a_long_first_component.b.c"})
     ASSERT_NE(zov_get_logger(name), nullptr);
   EXPECT_EQ(get_logger_registry().loggers.size(), 11u);
   tp::run_exit_list();

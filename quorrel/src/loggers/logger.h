@@ -25,7 +25,7 @@ struct tree_links {
 // are only read afterwards; the thresholds change at any time, without a lock,
 // each as one indivisible 32-bit value.
 struct logger {
-  logger* parent = nullptr;  // not owned; only read by init_logger
+  logger* parent = nullptr;  // not owned; null for the root logger
   std::string_view name;     // the full dotted name; its bytes live as long as the record
   std::atomic<std::int32_t> debugger_level{0};
   std::atomic<std::int32_t> console_level{0};

@@ -1,4 +1,5 @@
-// The root logger's storage, its first values and its teardown.
+// The root logger's storage, its making on first use and its teardown; its
+// name and first thresholds are init_logger's.
 #include "loggers/root_logger.h"
 
 #include "loggers/logger.h"
@@ -14,7 +15,7 @@ process_object<logger> root;
 
 logger* get_root_logger() noexcept {
   return &root.get([] {
-    // The name "*" fits the string's inline storage, so this allocates nothing.
+    // Allocates nothing: the name "*" is a literal.
     init_logger(root.object(), /*parent=*/nullptr, "*");
     platform::append_exit_teardown(destroy_root_logger);
   });
