@@ -96,8 +96,9 @@ void ZOV_CALL zov_get_logger_level(logger* target, int output, int* destination)
  * returns 0. Messages longer than 8191 bytes are cut.
  * - An empty message, or a format that the C run-time's formatter cannot carry
  *   out (an encoding error, such as a %lc or %ls character that the classic
- *   locale cannot represent; a width or precision too large to count): 0, and
- *   nothing reaches any output.
+ *   locale cannot represent; a width or precision too large to count) within
+ *   the message's first 8191 bytes: 0, and nothing reaches any output. Beyond
+ *   those bytes the format is not carried out.
  * - A call made from inside another call on the same thread (an exception
  *   handler that logs: without a debugger, the debugger output raises an
  *   exception that vectored handlers see while a line is being sent): its line

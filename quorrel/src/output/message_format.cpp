@@ -28,8 +28,8 @@ int format_message(char* buffer, std::size_t capacity, const char* format,
   if (!classic_locale_made.load(std::memory_order_relaxed)) return -1;
   // The plainest formats, the most common ones, are composed by hand: msvcrt
   // would give the same bytes at several times the cost. The whole format is
-  // checked, not only the part that fits: a conversion beyond the limit can
-  // still make the formatter fail.
+  // checked, not only the part that fits, so that a format goes the same way
+  // whatever the lengths of its arguments.
   if (is_plain_format(format)) return format_plain(buffer, capacity, format, args);
   return platform::format_message(buffer, capacity, format, args);
 }

@@ -196,20 +196,26 @@ TEST(formatting, plain_formats_give_the_bytes_of_msvcrts_formatter) {
 
 // A format that msvcrt's formatter gives up on, or that meets an encoding
 // error, is no message: nothing of the message buffer's bytes may reach any
-// output, and the next line is whole.
+// output, and the next line is whole. Beyond the cut at 8191 bytes the format
+// is not carried out, so the same conversions there fail nothing.
 TEST(formatting, a_format_the_formatter_fails_on_writes_nothing) {
   sandbox box;
   box.install({"outputs_host.exe"});
   run_result result = run_scenario(box, "outputs_host.exe", "gives-up");
 
+  const std::string expected[] = {"x|y", pattern(8191), pattern(8191), "after"};
   std::vector<std::string> lines = debugger_lines(result.debugger_strings);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(is_line(lines[0], "INFO", "*", "x|y")) << lines[0];
-  EXPECT_TRUE(is_line(lines[1], "INFO", "*", "after")) << lines[1];
-  EXPECT_EQ(result.standard_output, lines[0] + "\r\r\n" + lines[1] + "\r\r\n");
+  ASSERT_EQ(lines.size(), std::size(expected));
+  std::string on_standard_output, in_file;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(is_line(lines[i], "INFO", "*", expected[i])) << lines[i].substr(0, 60);
+    on_standard_output += lines[i] + "\r\r\n";
+    in_file += lines[i] + "\r\n";
+  }
+  EXPECT_EQ(result.standard_output, on_standard_output);
   fs::path file = only_file(box / "log");
   ASSERT_FALSE(file.empty());
-  EXPECT_EQ(read_file(file), lines[0] + "\r\n" + lines[1] + "\r\n");
+  EXPECT_EQ(read_file(file), in_file);
 }
 
 }  // namespace

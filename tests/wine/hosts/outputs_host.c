@@ -22,8 +22,9 @@
  *                  up on (a width or precision of INT_MAX through '*', which it
  *                  cannot count) or that meet an encoding error (%lc and %ls of
  *                  U+263A, which the classic locale cannot represent): result 0
- *                  each; then "%lc|%ls" of "x" and "y", and the line "after",
- *                  at INFO
+ *                  each; then "%lc|%ls" of "x" and "y"; then the same failures
+ *                  behind 9000 literal bytes, beyond the cut, which give their
+ *                  first 8191 bytes; and the line "after", all at INFO
  */
 #include <limits.h>
 #include <locale.h>
@@ -175,6 +176,15 @@ static void formatter_gives_up(void) {
   CHECK(zov_write_log(root, ZOV_INFO, "%lc", (wint_t)0x263a) == 0);
   CHECK(zov_write_log(root, ZOV_INFO, "a%lsb", L"\x263a") == 0);
   CHECK(zov_write_log(root, ZOV_INFO, "%lc|%ls", (wint_t)L'x', L"y") == 1);
+  /* Beyond the cut at 8191 bytes the format is not carried out. */
+  {
+    char* encoding_error_beyond = patterned(9000, "%lc");
+    char* huge_width_beyond = patterned(9000, "%*d");
+    CHECK(zov_write_log(root, ZOV_INFO, encoding_error_beyond, (wint_t)0x263a) == 1);
+    CHECK(zov_write_log(root, ZOV_INFO, huge_width_beyond, INT_MAX, 1) == 1);
+    free(encoding_error_beyond);
+    free(huge_width_beyond);
+  }
   CHECK(zov_write_log(root, ZOV_INFO, "after") == 1);
 }
 
