@@ -19,7 +19,7 @@ FNR == NR {
     sub(/^\*\*\*/, "", status)
     number[name] = head + 0
     if (status == "Passed") state[name] = "passed"
-    else if (status == "Skipped") state[name] = "skipped"
+    else if (status == "Skipped" || status ~ /Disabled/) state[name] = "skipped"
     else state[name] = "failed"
     verdict[name] = status
   }

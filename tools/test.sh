@@ -17,3 +17,4 @@ test_preset native
 # The fuzz targets, built with clang, each fuzzed for a bounded time.
 build_preset fuzz
 test_preset fuzz
+echo "test: all passed"
