@@ -70,6 +70,11 @@ END {
     g = name in group ? group[name] : name
     if (!(name in group)) sub(/\..*/, "", g)
     tests_of[g, state[name]]++
+    # The tests of one program often share their name's first word (win32.*).
+    word = name
+    sub(/\..*/, "", word)
+    if (!(g in first)) shared_word[g] = word
+    else if (shared_word[g] != word) shared_word[g] = ""
     if (!(g in first)) group_list[++groups] = g
     if (!(g in first) || number[name] < first[g]) first[g] = number[name]
     if (state[name] != "passed") listed[++unpassed] = name
@@ -83,7 +88,8 @@ END {
   sort_by(group_list, groups, first)
   for (i = 1; i <= groups; i++) {
     g = group_list[i]
-    printf "  %-22s %4d passed", g, tests_of[g, "passed"]
+    label = shared_word[g] != "" && shared_word[g] != g ? g " (" shared_word[g] ".*)" : g
+    printf "  %-28s %4d passed", label, tests_of[g, "passed"]
     if (tests_of[g, "skipped"]) printf ", %d skipped", tests_of[g, "skipped"]
     if (tests_of[g, "failed"]) printf ", %d FAILED", tests_of[g, "failed"]
     printf "\n"
