@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Builds quorrel.dll and runs a demo host under Wine, as a debuggee of
 # quorrel-view, then shows what the library wrote: the host's standard
-# output, the lines seen on the debugger channel, and the log file.
+# output, the lines seen on the debugger channel, and the log file. It builds
+# only the three programs it runs, and ends the Wine server it started.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+source tools/steps.sh
 
 tools/setup.sh
-cmake --preset win32 >/dev/null
-cmake --build --preset win32
+step "building quorrel.dll, demo_host.exe and quorrel-view.exe" \
+  configure_and_build win32 --target quorrel demo_host quorrel-view
 
 source tools/wine-env.sh
-quorrel_wine_up
+trap quorrel_wine_down_if_started EXIT
+step "starting Wine" quorrel_wine_up
 
 demo=build/demo
 rm -rf "$demo" && mkdir -p "$demo"

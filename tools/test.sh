@@ -2,19 +2,19 @@
 # Runs every test: the native unit tests of the core (under AddressSanitizer,
 # UndefinedBehaviorSanitizer and ThreadSanitizer) and the tests of the real
 # quorrel.dll under Wine, the 32-bit and the 64-bit one alike, with one summary
-# at the end; then the fuzz targets.
+# at the end; then the fuzz targets. One line per step (tools/steps.sh); all
+# that the steps printed is in build/test.log.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+source tools/steps.sh
 
 tools/setup.sh
-cmake --preset win32 >/dev/null
-cmake --build --preset win32
-cmake --preset win64 >/dev/null
-cmake --build --preset win64
-cmake --preset native >/dev/null
-cmake --build --preset native
-ctest --preset native
+build_preset win32
+build_preset win64
+# The native tree runs the Wine tests against both cross trees.
+build_preset native
+test_preset native
 # The fuzz targets, built with clang, each fuzzed for a bounded time.
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
-ctest --preset fuzz
+build_preset fuzz
+test_preset fuzz
+echo "test: all passed"

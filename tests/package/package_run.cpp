@@ -45,15 +45,19 @@ fs::path install_tree(const fs::path& prefix, const fs::path& cross_tree) {
 }
 
 command_result configure_consumer(const std::string& prefix_path, const fs::path& build_dir,
-                                  const fs::path& app_dir, const std::string& version) {
-  return run_command({QUORREL_CMAKE, "-S", QUORREL_SOURCE_DIR "/tests/package/consumer",
-                      "-B", build_dir.string(), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                      "-DCMAKE_TOOLCHAIN_FILE=" QUORREL_CROSS_TOOLCHAIN,
-                      "-DCMAKE_PREFIX_PATH=" + prefix_path,
-                      "-DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON",
-                      "-DCMAKE_FIND_PACKAGE_NO_SYSTEM_PACKAGE_REGISTRY=ON",
-                      "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=" + app_dir.string(),
-                      "-DQUORREL_REQUESTED_VERSION=" + version});
+                                  const fs::path& app_dir, const std::string& version,
+                                  const std::vector<std::string>& settings) {
+  std::vector<std::string> argv = {QUORREL_CMAKE, "-S", QUORREL_SOURCE_DIR "/tests/package/consumer",
+                                   "-B", build_dir.string(), "-G", "Ninja",
+                                   "-DCMAKE_BUILD_TYPE=Release",
+                                   "-DCMAKE_TOOLCHAIN_FILE=" QUORREL_CROSS_TOOLCHAIN,
+                                   "-DCMAKE_PREFIX_PATH=" + prefix_path,
+                                   "-DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON",
+                                   "-DCMAKE_FIND_PACKAGE_NO_SYSTEM_PACKAGE_REGISTRY=ON",
+                                   "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=" + app_dir.string(),
+                                   "-DQUORREL_REQUESTED_VERSION=" + version};
+  for (const auto& setting : settings) argv.push_back("-D" + setting);
+  return run_command(argv);
 }
 
 std::string found_package_line(const fs::path& tree) {

@@ -27,9 +27,11 @@ fs::path install_tree(const fs::path& prefix, const fs::path& cross_tree = QUORR
 
 // Configures the user's project in tests/package/consumer for the architecture
 // under test, looking for quorrel on `prefix_path` (CMake's ';'-separated list)
-// and nowhere else; `version` is what find_package asks for ("" for none).
+// and nowhere else; `version` is what find_package asks for ("" for none);
+// `settings` are further -D arguments.
 command_result configure_consumer(const std::string& prefix_path, const fs::path& build_dir,
-                                  const fs::path& app_dir, const std::string& version = "");
+                                  const fs::path& app_dir, const std::string& version = "",
+                                  const std::vector<std::string>& settings = {});
 
 // The line with which a configured consumer names the package it found in `tree`.
 std::string found_package_line(const fs::path& tree);
