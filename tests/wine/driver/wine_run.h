@@ -48,7 +48,10 @@ class sandbox {
   fs::path dir_;
 };
 
-enum class output_to { file, pipe, null_device };
+// terminal: a pseudo-terminal (through script(1)), which Wine shows the program
+// as a console; the captured bytes are what reached the terminal, Wine's
+// console escape sequences and script's own first and last lines included.
+enum class output_to { file, pipe, null_device, terminal };
 
 struct run_options {
   std::vector<std::string> arguments;

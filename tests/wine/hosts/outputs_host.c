@@ -14,10 +14,16 @@
  *                  the library, at INFO with console threshold 5
  *   simple         plain formats (%d %i %u %s %c %%, a null %s, a cut): for each,
  *                  msvcrt's own text on standard output, then the same at INFO
+ *   terminated     console threshold 5, debugger 0: "console line 1" and "2",
+ *                  then TerminateProcess of itself, which flushes nothing, with
+ *                  10 + GetFileType of its standard output as exit code (1 after
+ *                  a failed check)
  *   gives-up       every threshold 5, then formats that msvcrt's formatter gives
  *                  up on (a width or precision of INT_MAX through '*', which it
  *                  cannot count): result 0 each; then the line "after" at INFO
  */
+#include <windows.h>
+
 #include <limits.h>
 #include <locale.h>
 #include <stdlib.h>
@@ -110,6 +116,16 @@ static void simple_formats(void) {
   SAME_AS_MSVCRT("100%% of %d%%", 5);
 }
 
+static void terminated(void) {
+  logger* root = zov_get_logger(NULL);
+  DWORD type = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE));
+  zov_set_logger_level(root, ZOV_OUTPUT_DEBUGGER, 0);
+  zov_set_logger_level(root, ZOV_OUTPUT_CONSOLE, ZOV_DEBUG);
+  CHECK(zov_write_log(root, ZOV_INFO, "console line %d", 1) == 1);
+  CHECK(zov_write_log(root, ZOV_INFO, "console line %d", 2) == 1);
+  TerminateProcess(GetCurrentProcess(), host_failures == 0 ? 10 + type : 1);
+}
+
 static void formatter_gives_up(void) {
   logger* root = zov_get_logger(NULL);
   zov_set_logger_level(root, ZOV_OUTPUT_CONSOLE, ZOV_DEBUG);
@@ -127,6 +143,7 @@ static const struct scenario scenarios[] = {
     {"mixed-streams", mixed_streams},
     {"locale", german_locale},
     {"simple", simple_formats},
+    {"terminated", terminated},
     {"gives-up", formatter_gives_up},
 };
 
