@@ -84,7 +84,10 @@ run_result run(const sandbox& box, const std::string& program, const run_options
   // hangs, and answers 124 for it.
   if (options.timeout_seconds > 0)
     command += "timeout --kill-after=10 " + std::to_string(options.timeout_seconds) + " ";
-  std::string program_command = "wine ";
+  std::string program_command;
+  if (options.address_space_limit > 0)
+    program_command = "prlimit --as=" + std::to_string(options.address_space_limit) + " ";
+  program_command += "wine ";
   if (options.under_debugger) {
     fs::copy_file(box.bin() / "debug_harness.exe", box.dir() / "debug_harness.exe",
                   fs::copy_options::skip_existing);

@@ -60,6 +60,7 @@ struct run_options {
   fs::path program_dir;                // inside the sandbox; default: the sandbox itself
   fs::path working_dir;                // default: program_dir
   int timeout_seconds = 0;             // > 0: the run is killed after so long (a hang)
+  unsigned long long address_space_limit = 0;  // > 0: prlimit --as, in bytes
 };
 
 struct run_result {
