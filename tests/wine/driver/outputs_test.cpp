@@ -5,7 +5,6 @@
 // locale.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <ctime>
 #include <iterator>
 #include <regex>
@@ -131,15 +130,6 @@ TEST(standard_output, the_library_stream_is_apart_from_the_host_stream) {
   }
 }
 
-// What reached the terminal, less Wine's console escape sequences ("ESC [ ...
-// letter") and the line ends' CRs.
-std::string terminal_text(const std::string& typescript) {
-  static const std::regex escape("\x1b\\[[0-9;?]*[A-Za-z]");
-  std::string text = std::regex_replace(typescript, escape, "");
-  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-  return text;
-}
-
 // The host writes two lines, then ends by TerminateProcess, which runs no
 // detach: only what the library wrote during each call is out. To a console
 // that is every line; a pipe shows that nothing later would have sent them.
@@ -155,9 +145,8 @@ TEST(standard_output, to_a_console_each_line_is_written_during_its_call) {
   ASSERT_EQ(on_console.exit_code, 10 + file_type_char)
       << "the terminal is not a console to Wine (10 + GetFileType, 1: a failed check):\n"
       << on_console.standard_output;
-  std::vector<std::string> lines = split_lines(terminal_text(on_console.standard_output), "\n");
   std::vector<std::string> library_lines;
-  for (const std::string& line : lines)
+  for (const std::string& line : terminal_lines(on_console.standard_output))
     if (line.find(" [*] -- ") != std::string::npos) library_lines.push_back(line);
   ASSERT_EQ(library_lines.size(), 2u) << on_console.standard_output;
   EXPECT_TRUE(is_line(library_lines[0], "INFO", "*", "console line 1")) << library_lines[0];

@@ -3,12 +3,13 @@
  * argv[2] and argv[3] the last error and the errno that the host sets before
  * each call and expects back after it:
  *
- *   opens       the calls of every path in order: new, existing and root
- *               names, thresholds, rejected calls, directories refused and
- *               taken ("kept-logs"), a line to each output alone, the first
- *               and a later file line, messages that msvcrt formats (%.1f,
- *               %ls, a cut), formats that msvcrt fails, a directory refused
- *               once the file is open
+ *   opens       the calls of every path in order: the process's first line
+ *               (standard output only), new, existing and root names,
+ *               thresholds, rejected calls, directories refused and taken
+ *               ("kept-logs"), a line to each output alone, the first and a
+ *               later file line, messages that msvcrt formats (%.1f, %ls, a
+ *               cut), formats that msvcrt fails, a directory refused once the
+ *               file is open
  *   fails-open  a directory whose parent is missing: the first file line
  *               fails and sends the diagnostic; then a line and a directory
  *
@@ -46,6 +47,10 @@ static logger* only(const char* name, int output) {
   return target;
 }
 
+static logger* first;
+
+static int first_line(void) { return zov_write_log(first, ZOV_INFO, "first line of the process"); }
+static int null_name(void) { return zov_get_logger(NULL) != NULL; }
 static int new_names(void) { return (net = zov_get_logger("keep.net.http")) != NULL; }
 static int existing_name(void) { return zov_get_logger("keep.net.http") == net; }
 static int root_name(void) { return zov_get_logger("") != NULL; }
@@ -105,6 +110,8 @@ struct call_case {
 };
 
 static const struct call_case opens_calls[] = {
+    {"the first line of the process, on standard output", first_line, 1},
+    {"zov_get_logger(NULL)", null_name, 1},
     {"zov_get_logger making new names", new_names, 1},
     {"zov_get_logger of an existing name", existing_name, 1},
     {"zov_get_logger of the root", root_name, 1},
@@ -155,6 +162,7 @@ static void play(const struct call_case* calls, size_t count) {
 }
 
 static void opens(void) {
+  first = only("keep.first", ZOV_OUTPUT_CONSOLE);
   everything = zov_get_logger("keep.all");
   set_all(everything, ZOV_DEBUG, ZOV_DEBUG, ZOV_DEBUG);
   set_all(zov_get_logger("keep"), 0, 0, 0); /* keep.net.http inherits these */
