@@ -17,6 +17,9 @@ packages=(g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
 packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libspdlog-dev libfmt-dev valgrind)
 # A real syslog collector for the forwarding and collection tests.
 packages+=(rsyslog)
+# script (a pseudo-terminal as a console) and prlimit (a capped address space)
+# for the Wine tests; part of every Debian system, named here all the same.
+packages+=(bsdutils util-linux)
 
 missing=()
 for package in "${packages[@]}"; do

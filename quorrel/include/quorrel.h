@@ -15,6 +15,7 @@
  *   codes, no last-error value, and no exception ever leaves the library. When
  *   memory runs out, zov_get_logger returns null and zov_set_log_dir 0; writing a
  *   line needs no memory. The library never ends the process.
+ * - Every function leaves the calling thread's GetLastError() and errno as it found them.
  * - The library keeps no pointer to caller memory after a call returns: names and
  *   the directory are copied.
  * - Arguments outside the contract get a defined result: a null logger makes

@@ -1,8 +1,10 @@
 // The five exported functions, each a thin shell over the core. The core is
-// built without exceptions: every failure comes back as a result.
+// built without exceptions: every failure comes back as a result. Each call
+// that reaches a platform service keeps the caller's last error and errno.
 #include <cstdarg>
 #include <string_view>
 
+#include "caller_error_guard.h"
 #include "loggers/logger.h"
 #include "loggers/logger_registry.h"
 #include "loggers/root_logger.h"
@@ -16,6 +18,7 @@ extern "C" {
 
 logger* ZOV_CALL zov_get_logger(const char* name) {
   if (name == nullptr) return quorrel::get_root_logger();
+  quorrel::caller_error_guard keep;
   return quorrel::get_or_create_logger(std::string_view(name));
 }
 
@@ -33,6 +36,7 @@ int ZOV_CALL zov_write_log(logger* target, int level, const char* format, ...) {
   // comparisons, no lock, no clock, no formatting.
   if (target == nullptr || !quorrel::any_output_admits(*target, level)) return 0;
   if (format == nullptr) return 0;
+  quorrel::caller_error_guard keep;
   std::va_list args;
   va_start(args, format);
   int result = quorrel::write_message(*target, level, format, args);
@@ -41,6 +45,7 @@ int ZOV_CALL zov_write_log(logger* target, int level, const char* format, ...) {
 }
 
 int ZOV_CALL zov_set_log_dir(const zov_char16* directory) {
+  quorrel::caller_error_guard keep;
   return quorrel::set_log_dir(reinterpret_cast<const char16_t*>(directory));
 }
 

@@ -2,6 +2,7 @@
 #include "test_platform.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -31,6 +32,9 @@ std::string narrow(const char16_t* text) {
   for (; *text; ++text) out += static_cast<char>(*text);
   return out;
 }
+
+// Per thread, as the system's last error is.
+thread_local std::uint32_t modelled_last_error = 0;
 
 std::atomic<long> allocations{0};
 std::atomic<long> failure_countdown{0};
@@ -103,6 +107,14 @@ std::string only_file_contents() {
   return files.empty() ? std::string() : files.begin()->second.contents;
 }
 
+std::uint32_t last_error() { return modelled_last_error; }
+void set_last_error(std::uint32_t value) { modelled_last_error = value; }
+
+void leave_own_error_codes() {
+  modelled_last_error = services_last_error;
+  errno = services_errno;
+}
+
 long allocation_count() { return allocations.load(); }
 
 void fail_allocation(long nth) {
@@ -159,7 +171,15 @@ namespace quorrel::platform {
 namespace tp = quorrel::test_platform;
 using hold = tp::recording;
 
+caller_error_state read_caller_error_state() { return {tp::last_error(), errno}; }
+
+void restore_caller_error_state(const caller_error_state& saved) {
+  errno = saved.run_time_errno;
+  tp::set_last_error(saved.last_error);
+}
+
 void* allocate(std::size_t size) {
+  tp::leave_own_error_codes();
   if (!tp::allocation_allowed()) return nullptr;
   void* block = std::malloc(size ? size : 1);
   if (block == nullptr) return nullptr;
@@ -169,6 +189,7 @@ void* allocate(std::size_t size) {
 }
 
 void release(void* block) {
+  tp::leave_own_error_codes();
   if (block == nullptr) return;
   std::free(block);
   hold h(tp::guard());
@@ -176,18 +197,21 @@ void release(void* block) {
 }
 
 void lock_init(lock_storage& lock) {
+  tp::leave_own_error_codes();
   new (lock.bytes) tp::lock_type();
   hold h(tp::guard());
   ++tp::state().locks_alive;
 }
 
 void lock_enter(lock_storage& lock) {
+  tp::leave_own_error_codes();
   tp::native_lock(lock).lock();
   hold h(tp::guard());
   ++tp::state().lock_entries_held;
 }
 
 void lock_leave(lock_storage& lock) {
+  tp::leave_own_error_codes();
   {
     hold h(tp::guard());
     --tp::state().lock_entries_held;
@@ -196,6 +220,7 @@ void lock_leave(lock_storage& lock) {
 }
 
 void lock_delete(lock_storage& lock) {
+  tp::leave_own_error_codes();
   std::destroy_at(&tp::native_lock(lock));
   hold h(tp::guard());
   --tp::state().locks_alive;
@@ -203,6 +228,7 @@ void lock_delete(lock_storage& lock) {
 }
 
 local_time read_local_time() {
+  tp::leave_own_error_codes();
   std::function<void()> hook;
   local_time now;
   {
@@ -230,6 +256,7 @@ void run_debugger_output_hook() {
 }  // namespace
 
 system_time read_system_time() {
+  tp::leave_own_error_codes();
   std::function<void()> hook;
   system_time now;
   {
@@ -244,6 +271,7 @@ system_time read_system_time() {
 }
 
 local_time local_time_of(system_time moment) {
+  tp::leave_own_error_codes();
   hold h(tp::guard());
   auto& s = tp::state();
   ++s.local_conversions;
@@ -264,18 +292,21 @@ local_time local_time_of(system_time moment) {
 }
 
 void debugger_output(const char* text) {
+  tp::leave_own_error_codes();
   run_debugger_output_hook();
   hold h(tp::guard());
   tp::state().debugger_lines.emplace_back(text);
 }
 
 void debugger_output_wide(const char16_t* text) {
+  tp::leave_own_error_codes();
   run_debugger_output_hook();
   hold h(tp::guard());
   tp::state().debugger_wide_lines.emplace_back(text);
 }
 
 int read_executable_path(char16_t (&buffer)[executable_path_capacity]) {
+  tp::leave_own_error_codes();
   hold h(tp::guard());
   auto& s = tp::state();
   if (tp::call_fails(tp::service::read_executable_path)) return 0;
@@ -289,6 +320,7 @@ int read_executable_path(char16_t (&buffer)[executable_path_capacity]) {
 }
 
 directory_result create_directory(const char16_t* path) {
+  tp::leave_own_error_codes();
   hold h(tp::guard());
   auto& s = tp::state();
   s.directory_requests.emplace_back(path);
@@ -299,6 +331,7 @@ directory_result create_directory(const char16_t* path) {
 }
 
 file_handle create_log_file(const char16_t* path) {
+  tp::leave_own_error_codes();
   hold h(tp::guard());
   auto& s = tp::state();
   if (tp::call_fails(tp::service::create_log_file)) return invalid_file;
@@ -309,6 +342,7 @@ file_handle create_log_file(const char16_t* path) {
 }
 
 std::uint32_t write_file(file_handle file, const void* bytes, std::uint32_t count) {
+  tp::leave_own_error_codes();
   hold h(tp::guard());
   auto& s = tp::state();
   auto it = s.files.find(file);
@@ -320,6 +354,7 @@ std::uint32_t write_file(file_handle file, const void* bytes, std::uint32_t coun
 }
 
 void close_file(file_handle file) {
+  tp::leave_own_error_codes();
   hold h(tp::guard());
   auto& s = tp::state();
   auto it = s.files.find(file);
@@ -328,6 +363,7 @@ void close_file(file_handle file) {
 }
 
 standard_output find_standard_output() {
+  tp::leave_own_error_codes();
   hold h(tp::guard());
   auto& s = tp::state();
   if (tp::call_fails(tp::service::find_standard_output) || !s.standard_output_present)
@@ -336,6 +372,7 @@ standard_output find_standard_output() {
 }
 
 void write_standard_output(file_handle /*handle*/, const char* bytes, std::size_t count) {
+  tp::leave_own_error_codes();
   hold h(tp::guard());
   tp::state().standard_output.append(bytes, count);
   ++tp::state().standard_output_writes;
@@ -343,6 +380,7 @@ void write_standard_output(file_handle /*handle*/, const char* bytes, std::size_
 }
 
 bool append_exit_teardown(void (*teardown)()) {
+  tp::leave_own_error_codes();
   hold h(tp::guard());
   auto& s = tp::state();
   if (tp::call_fails(tp::service::append_exit_teardown)) {
@@ -354,17 +392,20 @@ bool append_exit_teardown(void (*teardown)()) {
 }
 
 bool prepare_formatting() {
+  tp::leave_own_error_codes();
   hold h(tp::guard());
   tp::state().formatting_prepared = !tp::call_fails(tp::service::prepare_formatting);
   return tp::state().formatting_prepared;
 }
 
 void release_formatting() {
+  tp::leave_own_error_codes();
   hold h(tp::guard());
   tp::state().formatting_prepared = false;
 }
 
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
+  tp::leave_own_error_codes();
   {
     hold h(tp::guard());
     if (tp::call_fails(tp::service::format_message) ||
@@ -381,6 +422,9 @@ int format_message(char* buffer, std::size_t capacity, const char* format, std::
   return static_cast<std::size_t>(length) < capacity ? length : static_cast<int>(capacity - 1);
 }
 
-void yield_processor() { sched_yield(); }
+void yield_processor() {
+  tp::leave_own_error_codes();
+  sched_yield();
+}
 
 }  // namespace quorrel::platform

@@ -94,6 +94,18 @@ void run_exit_list();
 // The contents of the one file created so far ("" when none).
 std::string only_file_contents();
 
+// ---- The caller's error state -------------------------------------------------------
+// The calling thread's last error, modelled per thread as the system keeps it.
+// Every service but the pair that reads and restores it leaves its own codes,
+// as system calls do: the last error services_last_error and errno
+// services_errno.
+inline constexpr std::uint32_t services_last_error = 0x5EC0DE;
+inline constexpr int services_errno = 0x5E;
+std::uint32_t last_error();
+void set_last_error(std::uint32_t value);
+// What every service does first.
+void leave_own_error_codes();
+
 // ---- The allocator service -------------------------------------------------------
 // Calls of platform::allocate since the program started.
 long allocation_count();

@@ -12,6 +12,20 @@
 
 namespace quorrel::platform {
 
+// ---- The caller's error state --------------------------------------------------
+// What a host reads after its own failed call: the calling thread's last-error
+// value (GetLastError) and the C run-time's errno. Any other service of this
+// header may change either; the exported functions save both before they call
+// one and put them back before they return.
+struct caller_error_state {
+  std::uint32_t last_error;
+  int run_time_errno;
+};
+// The calling thread's two values; changes neither.
+caller_error_state read_caller_error_state();
+// Sets the calling thread's two values to what read_caller_error_state gave.
+void restore_caller_error_state(const caller_error_state& saved);
+
 // ---- Memory -------------------------------------------------------------------
 // Allocates size bytes, suitably aligned for any object. Returns null when
 // memory runs out; never throws and never ends the process.

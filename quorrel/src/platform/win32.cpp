@@ -50,6 +50,19 @@ directory_result directory_error(DWORD error) {
 
 }  // namespace
 
+// errno is msvcrt's, per thread: a host linked to msvcrt shares it. The last
+// error is read first and set last, so that msvcrt's look-up of its per-thread
+// data, which may touch it, runs inside the pair.
+caller_error_state read_caller_error_state() {
+  DWORD last_error = GetLastError();
+  return {last_error, errno};
+}
+
+void restore_caller_error_state(const caller_error_state& saved) {
+  errno = saved.run_time_errno;
+  SetLastError(saved.last_error);
+}
+
 void* allocate(std::size_t size) { return HeapAlloc(GetProcessHeap(), /*flags=*/0, size); }
 void release(void* block) {
   if (block != nullptr) HeapFree(GetProcessHeap(), /*flags=*/0, block);

@@ -149,7 +149,9 @@ TEST(hostile_input, a_name_of_1_mib_gets_a_logger_whose_lines_cannot_be_composed
   EXPECT_TRUE(got.console.empty());
 }
 
-TEST(hostile_input, a_line_written_from_inside_the_librarys_own_line_mixes_with_nothing) {
+// The handler's call comes from inside the outer line's debugger output: its
+// line is written whole (result 1) before the outer line, which stays whole.
+TEST(hostile_input, a_line_written_from_inside_the_librarys_own_line_comes_first_and_whole) {
   sandbox box;
   box.install({"hostile_host.exe"});
   run_options options;
@@ -157,26 +159,11 @@ TEST(hostile_input, a_line_written_from_inside_the_librarys_own_line_mixes_with_
   run_result result = run_scenario(box, "hostile_host.exe", "reentrant-handler", options);
   outputs got = lines_of(box, result);
 
+  const std::vector<std::string> expected = {"from the handler", "the outer line",
+                                             "handler returned 1"};
   for (const auto* lines : {&got.console, &got.file}) {
     SCOPED_TRACE(lines == &got.file ? "log file" : "standard output");
-    ASSERT_FALSE(lines->empty());
-    // The last line tells whether the handler's own call wrote a line.
-    int handler_result = lines->back() == "" ? -1 : lines->back().back() - '0';
-    ASSERT_TRUE(is_line(lines->back(), "INFO", "hostile",
-                        "handler returned " + std::to_string(handler_result)))
-        << lines->back();
-    int outer = 0, inner = 0;
-    for (std::size_t i = 0; i + 1 < lines->size(); ++i) {
-      const std::string& line = (*lines)[i];
-      if (is_line(line, "INFO", "hostile", "the outer line"))
-        ++outer;
-      else if (is_line(line, "INFO", "hostile", "from the handler"))
-        ++inner;
-      else
-        ADD_FAILURE() << "a line that no call wrote: " << testing::PrintToString(line);
-    }
-    EXPECT_EQ(outer, 1);
-    EXPECT_EQ(inner, handler_result);
+    expect_lines(*lines, expected, {"INFO", "INFO", "INFO"}, "hostile");
   }
 }
 

@@ -1,6 +1,7 @@
 // Wine tests of quorrel.dll's start-up and shut-down: pending standard output at
-// unload and at process end, the log file closed at unload, a fresh start on a
-// second load, and host threads around the library.
+// unload and at process end, lines from the host's exit-time code, the log file
+// closed at unload, a fresh start on a second load, and host threads around the
+// library.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -68,6 +69,38 @@ INSTANTIATE_TEST_SUITE_P(
                     end_case{output_to::file, "exit_process"}, end_case{output_to::pipe, "unload"},
                     end_case{output_to::pipe, "return"}, end_case{output_to::pipe, "exit_process"}),
     [](const testing::TestParamInfo<end_case>& info) { return name_of(info.param); });
+
+// At the end of the process the host's exit-time code runs before the
+// library is detached: what it logs still reaches every output.
+TEST(lifecycle, lines_from_the_hosts_atexit_handler_and_static_destructors_reach_every_output) {
+  const std::vector<std::string> messages = {"from main", "from atexit",
+                                             "from a local static destructor",
+                                             "from a static destructor"};
+  for (output_to out : {output_to::file, output_to::pipe}) {
+    SCOPED_TRACE(out == output_to::file ? "standard output to a file" : "standard output to a pipe");
+    sandbox box;
+    box.install({"exit_time_host.exe"}, "bin");
+    run_result result = run(box, "exit_time_host.exe", scenario({}, out));
+    ASSERT_EQ(result.exit_code, 0) << read_file(box / "wine-stderr.txt");
+
+    fs::path file = only_file(box / "bin" / "log");
+    ASSERT_FALSE(file.empty()) << "no log file";
+    const struct {
+      const char* name;
+      std::vector<std::string> lines;
+    } outputs[] = {
+        {"debugger channel", debugger_lines(result.debugger_strings)},
+        {"standard output", standard_output_lines(result.standard_output)},
+        {"log file", file_lines(file)},
+    };
+    for (const auto& output : outputs) {
+      SCOPED_TRACE(output.name);
+      ASSERT_EQ(output.lines.size(), messages.size());
+      for (std::size_t i = 0; i < messages.size(); ++i)
+        EXPECT_TRUE(is_line(output.lines[i], "INFO", "*", messages[i])) << output.lines[i];
+    }
+  }
+}
 
 TEST(lifecycle, unload_closes_the_log_file) {
   sandbox box;

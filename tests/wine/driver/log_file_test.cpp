@@ -172,6 +172,24 @@ INSTANTIATE_TEST_SUITE_P(
                         "second_call_wins", {"first", "second"}, "work/second", {"work/first"}}),
     [](const testing::TestParamInfo<dir_case>& info) { return info.param.name; });
 
+// The directory is kept as given: a relative one is resolved by the open,
+// against the current folder of that moment.
+TEST(log_file, a_relative_directory_lies_below_the_current_folder_of_the_open) {
+  sandbox box;
+  box.install({"file_host.exe"}, "bin");
+  fs::create_directories(box / "work");
+  run_result result = run(box, "file_host.exe", in_bin({"moved_dir"}, "work"));
+  ASSERT_EQ(result.exit_code, 0) << read_file(box / "wine-stderr.txt");
+
+  fs::path file = only_file(box / "moved" / "logs");
+  ASSERT_FALSE(file.empty()) << "no file in moved/logs";
+  std::vector<std::string> lines = file_lines(file);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(is_line(lines[0], "INFO", "*", "line 1")) << lines[0];
+  EXPECT_TRUE(is_line(lines[1], "INFO", "*", "line 2")) << lines[1];
+  EXPECT_FALSE(fs::exists(box / "work" / "logs")) << "resolved when it was set";
+}
+
 TEST(log_file, directory_without_parent_is_reported_once_and_the_other_outputs_go_on) {
   sandbox box;
   box.install({"file_host.exe"}, "bin");

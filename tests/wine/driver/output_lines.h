@@ -1,8 +1,9 @@
 // The lines that a host's run left in each output, without their line ends:
-// the log file (CR LF), standard output (CR CR LF) and the debugger channel (one
-// string per line, ending in CR LF).
+// the log file (CR LF), standard output (CR CR LF, or a terminal's lines) and
+// the debugger channel (one string per line, ending in CR LF).
 #pragma once
 
+#include <algorithm>
 #include <ctime>
 #include <regex>
 #include <string>
@@ -24,6 +25,15 @@ inline std::vector<std::string> file_lines(const fs::path& path) {
 
 inline std::vector<std::string> standard_output_lines(const std::string& text) {
   return split_lines(text, "\r\r\n");
+}
+
+// The lines that reached a terminal, less Wine's console escape sequences
+// ("ESC [ ... letter") and every CR; script's own first and last lines stay.
+inline std::vector<std::string> terminal_lines(const std::string& typescript) {
+  static const std::regex escape("\x1b\\[[0-9;?]*[A-Za-z]");
+  std::string text = std::regex_replace(typescript, escape, "");
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return split_lines(text, "\n");
 }
 
 // Strings that do not end in CR LF are kept whole, so that a comparison shows them.

@@ -1,7 +1,8 @@
 // Wine tests of quorrel.dll's debugger channel and standard output: the bytes of
 // a line, levels and thresholds, long messages, standard output through a file
-// and a pipe and apart from the host's own stream, a process without standard
-// output, and the decimal point under a host's German locale.
+// and a pipe and apart from the host's own stream, line by line to a console, a
+// process without standard output, and the decimal point under a host's German
+// locale.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -127,6 +128,34 @@ TEST(standard_output, the_library_stream_is_apart_from_the_host_stream) {
     for (int i = 0; i < 10; ++i)
       EXPECT_TRUE(is_line(lines[i], "INFO", "*", "library line " + std::to_string(i))) << lines[i];
   }
+}
+
+// The host writes two lines, then ends by TerminateProcess, which runs no
+// detach: only what the library wrote during each call is out. To a console
+// that is every line; a pipe shows that nothing later would have sent them.
+TEST(standard_output, to_a_console_each_line_is_written_during_its_call) {
+  sandbox box;
+  box.install({"outputs_host.exe"});
+  const int file_type_char = 2, file_type_pipe = 3;
+  run_options options = to(output_to::terminal);
+  options.arguments = {"terminated"};
+  options.under_debugger = false;
+  options.timeout_seconds = 60;
+  run_result on_console = run(box, "outputs_host.exe", options);
+  ASSERT_EQ(on_console.exit_code, 10 + file_type_char)
+      << "the terminal is not a console to Wine (10 + GetFileType, 1: a failed check):\n"
+      << on_console.standard_output;
+  std::vector<std::string> library_lines;
+  for (const std::string& line : terminal_lines(on_console.standard_output))
+    if (line.find(" [*] -- ") != std::string::npos) library_lines.push_back(line);
+  ASSERT_EQ(library_lines.size(), 2u) << on_console.standard_output;
+  EXPECT_TRUE(is_line(library_lines[0], "INFO", "*", "console line 1")) << library_lines[0];
+  EXPECT_TRUE(is_line(library_lines[1], "INFO", "*", "console line 2")) << library_lines[1];
+
+  options.standard_output = output_to::pipe;
+  run_result on_pipe = run(box, "outputs_host.exe", options);
+  ASSERT_EQ(on_pipe.exit_code, 10 + file_type_pipe);
+  EXPECT_EQ(on_pipe.standard_output, "") << "a pipe is written in blocks";
 }
 
 TEST(standard_output, lines_are_dropped_when_the_process_has_none) {

@@ -65,12 +65,26 @@ struct memory_case {
   bool file_made;  // by the line "afterwards 1", when the open was not tried before
 };
 
+// A 32-bit process's memory can be used up as it is. A 64-bit address space
+// cannot, under Wine, without first running into the system's limit on
+// mappings, which then fails Wine's own work too: so the 64-bit process runs
+// with its address space capped, at 4 GiB, where Wine's 64-bit loader still
+// starts (below about 3 GiB it does not).
+constexpr unsigned long long address_space_cap_64_bit = 4ull << 30;
+
 TEST(out_of_memory, each_first_allocation_fails_into_a_result) {
-  // A 32-bit process's memory can be used up; a 64-bit address space cannot,
-  // under Wine, without first running into the system's limit on mappings,
-  // which then fails Wine's own work too. The same paths are walked natively
-  // by failing each allocation in turn.
-  if (is_64_bit()) GTEST_SKIP() << "memory of a 64-bit process cannot be exhausted here";
+  run_options capped = without_debugger(120);
+  if (is_64_bit()) {
+    capped.address_space_limit = address_space_cap_64_bit;
+    sandbox probe;
+    probe.install({"out_of_memory_host.exe"});
+    capped.arguments = {"starts"};
+    run_result started = run(probe, "out_of_memory_host.exe", capped);
+    if (started.exit_code != 0)
+      GTEST_SKIP() << "this machine cannot cap a 64-bit Wine process's address space at "
+                   << (address_space_cap_64_bit >> 30) << " GiB: prlimit --as and wine gave exit code "
+                   << started.exit_code << ":\n" << read_file(probe / "wine-stderr.txt");
+  }
   const memory_case cases[] = {
       {"name", {"afterwards 1"}, true},
       {"directory", {"afterwards 1"}, true},
@@ -81,7 +95,7 @@ TEST(out_of_memory, each_first_allocation_fails_into_a_result) {
     SCOPED_TRACE(c.scenario);
     sandbox box;
     box.install({"out_of_memory_host.exe"});
-    run_options options = without_debugger(120);
+    run_options options = capped;
     options.arguments = {c.scenario};
     run_result result = run(box, "out_of_memory_host.exe", options);
     EXPECT_EQ(result.exit_code, 0) << read_file(box / "wine-stderr.txt");

@@ -16,8 +16,12 @@ inline run_result run_scenario(const sandbox& box, const std::string& host,
                                const std::string& scenario, run_options options = {}) {
   options.arguments.insert(options.arguments.begin(), scenario);
   run_result result = run(box, host, options);
+  // On a terminal the host's reports are part of what the terminal shows.
   EXPECT_EQ(result.exit_code, 0) << host << " " << scenario << " reported:\n"
-                                 << read_file(box / "wine-stderr.txt");
+                                 << read_file(box / "wine-stderr.txt")
+                                 << (options.standard_output == output_to::terminal
+                                         ? result.standard_output
+                                         : std::string());
   return result;
 }
 

@@ -84,15 +84,25 @@ run_result run(const sandbox& box, const std::string& program, const run_options
   // hangs, and answers 124 for it.
   if (options.timeout_seconds > 0)
     command += "timeout --kill-after=10 " + std::to_string(options.timeout_seconds) + " ";
-  command += "wine ";
+  std::string program_command;
+  if (options.address_space_limit > 0)
+    program_command = "prlimit --as=" + std::to_string(options.address_space_limit) + " ";
+  program_command += "wine ";
   if (options.under_debugger) {
     fs::copy_file(box.bin() / "debug_harness.exe", box.dir() / "debug_harness.exe",
                   fs::copy_options::skip_existing);
-    command += shell_quote((box.dir() / "debug_harness.exe").string()) + " " +
-               shell_quote(events.string()) + " ";
+    program_command += shell_quote((box.dir() / "debug_harness.exe").string()) + " " +
+                       shell_quote(events.string()) + " ";
   }
-  command += shell_quote((program_dir / program).string());
-  for (const auto& argument : options.arguments) command += " " + shell_quote(argument);
+  program_command += shell_quote((program_dir / program).string());
+  for (const auto& argument : options.arguments) program_command += " " + shell_quote(argument);
+  // script(1) gives the program a terminal for all three standard streams and
+  // answers with its exit code.
+  if (options.standard_output == output_to::terminal)
+    command += "script --quiet --return --flush --command " + shell_quote(program_command) + " " +
+               shell_quote(captured.string());
+  else
+    command += program_command;
   // Wine's helper processes outlive the program; none may hold the test's own
   // output open, or the test runner waits for them. So the redirections belong
   // to the wine command itself, also when a pipe follows it.
@@ -103,6 +113,9 @@ run_result run(const sandbox& box, const std::string& program, const run_options
       break;
     case output_to::pipe:
       command += " | cat > " + shell_quote(captured.string()) + "; exit ${PIPESTATUS[0]}";
+      break;
+    case output_to::terminal:
+      command += " > /dev/null";
       break;
   }
 

@@ -48,7 +48,10 @@ class sandbox {
   fs::path dir_;
 };
 
-enum class output_to { file, pipe };
+// terminal: a pseudo-terminal (through script(1)), which Wine shows the program
+// as a console; the captured bytes are what reached the terminal, Wine's
+// console escape sequences and script's own first and last lines included.
+enum class output_to { file, pipe, terminal };
 
 struct run_options {
   std::vector<std::string> arguments;
@@ -57,6 +60,7 @@ struct run_options {
   fs::path program_dir;                // inside the sandbox; default: the sandbox itself
   fs::path working_dir;                // default: program_dir
   int timeout_seconds = 0;             // > 0: the run is killed after so long (a hang)
+  unsigned long long address_space_limit = 0;  // > 0: prlimit --as, in bytes
 };
 
 struct run_result {

@@ -6,6 +6,8 @@
  *   debug_only      DEBUG lines only, then an accepted zov_set_log_dir, then one more
  *   dirs DIR...     zov_set_log_dir(DIR) for each DIR, each taken; a line; a late
  *                   directory, refused; another line
+ *   moved_dir       zov_set_log_dir(L"logs"), then the current folder moves to
+ *                   ..\moved (created by the host); two lines
  *   missing_parent  the directory absent\child; console threshold 4; a line, then
  *                   absent created by the host, another line
  *   share           a line; file_probe.exe run on the open log file; another line
@@ -51,6 +53,16 @@ static int dirs(int count, char** directories) {
   }
   WRITE_LINE(ZOV_INFO, "line %d", 1);
   check(zov_set_log_dir(L"late") == 0, "zov_set_log_dir took a directory after the first line");
+  WRITE_LINE(ZOV_INFO, "line %d", 2);
+  return 0;
+}
+
+/* A relative directory names a folder below the current folder of the open. */
+static int moved_dir(void) {
+  check(zov_set_log_dir(L"logs") == 1, "zov_set_log_dir refused logs");
+  check(CreateDirectoryW(L"..\\moved", NULL), "CreateDirectoryW ..\\moved");
+  check(SetCurrentDirectoryW(L"..\\moved"), "SetCurrentDirectoryW ..\\moved");
+  WRITE_LINE(ZOV_INFO, "line %d", 1);
   WRITE_LINE(ZOV_INFO, "line %d", 2);
   return 0;
 }
@@ -165,6 +177,7 @@ int main(int argc, char** argv) {
   if (strcmp(scenario, "contents") == 0) return contents();
   if (strcmp(scenario, "debug_only") == 0) return debug_only();
   if (strcmp(scenario, "dirs") == 0) return dirs(argc - 2, argv + 2);
+  if (strcmp(scenario, "moved_dir") == 0) return moved_dir();
   if (strcmp(scenario, "missing_parent") == 0) return missing_parent();
   if (strcmp(scenario, "share") == 0) return share();
   if (strcmp(scenario, "truncate") == 0) return pre_created();

@@ -143,7 +143,7 @@ static void reentrant_handler(void) {
   set_all(target, ZOV_DEBUG, ZOV_DEBUG, ZOV_DEBUG);
   CHECK(zov_write_log(target, ZOV_INFO, "the outer line") == 1);
   CHECK(handler_calls > 0);
-  CHECK(handler_result == 0 || handler_result == 1);
+  CHECK(handler_result == 1); /* the nested line is written */
   CHECK(zov_write_log(target, ZOV_INFO, "handler returned %d", handler_result) == 1);
   RemoveVectoredExceptionHandler(handler);
 }

@@ -3,6 +3,7 @@
  * The library must report the failure through its result and the process must
  * go on; once memory is back, the library works.
  *
+ *   starts           nothing: shows that the process starts under a cap
  *   name             zov_get_logger("app.net") gives null; afterwards it works
  *   directory        zov_set_log_dir(L"logs") gives 0; afterwards it works
  *   first-file-line  the first line for the file, at INFO through the root
@@ -100,7 +101,10 @@ static void first_message(void) {
   afterwards();
 }
 
+static void starts(void) {}
+
 static const struct scenario scenarios[] = {
+    {"starts", starts},
     {"name", name},
     {"directory", directory},
     {"first-file-line", first_file_line},

@@ -18,6 +18,10 @@
  *                  which changes nothing without a width but sends the format
  *                  to msvcrt's formatter; the last cases through a logger whose
  *                  name of 8300 bytes leaves the message 60 bytes of room
+ *   terminated     console threshold 5, debugger 0: "console line 1" and "2",
+ *                  then TerminateProcess of itself, which flushes nothing, with
+ *                  10 + GetFileType of its standard output as exit code (1 after
+ *                  a failed check)
  *   gives-up       every threshold 5, then formats that msvcrt's formatter gives
  *                  up on (a width or precision of INT_MAX through '*', which it
  *                  cannot count) or that meet an encoding error (%lc and %ls of
@@ -26,6 +30,8 @@
  *                  behind 9000 literal bytes, beyond the cut, which give their
  *                  first 8191 bytes; and the line "after", all at INFO
  */
+#include <windows.h>
+
 #include <limits.h>
 #include <locale.h>
 #include <stdlib.h>
@@ -165,6 +171,16 @@ static void plain_formats(void) {
   free(long_text);
 }
 
+static void terminated(void) {
+  logger* root = zov_get_logger(NULL);
+  DWORD type = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE));
+  zov_set_logger_level(root, ZOV_OUTPUT_DEBUGGER, 0);
+  zov_set_logger_level(root, ZOV_OUTPUT_CONSOLE, ZOV_DEBUG);
+  CHECK(zov_write_log(root, ZOV_INFO, "console line %d", 1) == 1);
+  CHECK(zov_write_log(root, ZOV_INFO, "console line %d", 2) == 1);
+  TerminateProcess(GetCurrentProcess(), host_failures == 0 ? 10 + type : 1);
+}
+
 static void formatter_gives_up(void) {
   logger* root = zov_get_logger(NULL);
   zov_set_logger_level(root, ZOV_OUTPUT_CONSOLE, ZOV_DEBUG);
@@ -195,6 +211,7 @@ static const struct scenario scenarios[] = {
     {"mixed-streams", mixed_streams},
     {"locale", german_locale},
     {"plain", plain_formats},
+    {"terminated", terminated},
     {"gives-up", formatter_gives_up},
 };
 
