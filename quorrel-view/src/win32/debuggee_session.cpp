@@ -10,6 +10,7 @@
 
 #include "command_line.h"
 #include "image_name.h"
+#include "loader_breakpoint.h"
 #include "owned_handle.h"
 #include "view_modes.h"
 #include "wide_text.h"
@@ -24,6 +25,7 @@ constexpr int exit_wrong_bitness = 126;
 
 struct followed_process {
   HANDLE process;  // the debugging system's handle (see release_exited)
+  bool wow64 = false;  // a 32-bit process of a 64-bit viewer
   // The loader's breakpoint was passed, native and WoW64: once each.
   bool loader_breakpoint_seen = false;
   bool wow64_breakpoint_seen = false;
@@ -85,31 +87,62 @@ bool read_debuggee(void* process, std::uint64_t address, void* into, std::size_t
          got == size;
 }
 
-// True when address lies in the image of the debuggee's ntdll (its native or
-// its WoW64 one): where the loader raises its breakpoint. Under Wine that
-// breakpoint comes after the DllMain of the program's static imports, on
-// Windows before them, so its place tells it apart and its order does not.
-bool inside_ntdll(HANDLE process, const void* address) {
+// The export name of the image that holds address in the debuggee.
+std::string debuggee_module_at(void* process, std::uint64_t address) {
   MEMORY_BASIC_INFORMATION region{};
-  if (VirtualQueryEx(process, address, &region, sizeof region) == 0 ||
+  if (VirtualQueryEx(static_cast<HANDLE>(process),
+                     reinterpret_cast<const void*>(static_cast<ULONG_PTR>(address)), &region,
+                     sizeof region) == 0 ||
       region.AllocationBase == nullptr)
-    return false;
+    return {};
   auto base = static_cast<std::uint64_t>(reinterpret_cast<ULONG_PTR>(region.AllocationBase));
-  return same_module_name(image_export_name(base, read_debuggee, process), "ntdll.dll");
+  return image_export_name(base, read_debuggee, process);
 }
 
-// Whether the viewer takes this exception as the loader's breakpoint. Only the
-// first of each kind in ntdll is: a program that calls DbgBreakPoint later
-// breaks in ntdll too, and gets its breakpoint as if no debugger were there.
-bool is_loader_breakpoint(followed_process& process, const EXCEPTION_DEBUG_INFO& exception) {
+// The stack pointer of a thread stopped at an exception, and the width of a
+// return address there; 0 when the context cannot be read. In a WoW64
+// process, code below 4 GB is 32-bit.
+std::uint64_t stack_pointer_of(HANDLE thread, bool wow64, std::uint64_t address,
+                               std::size_t& pointer_size) {
+#ifdef _WIN64
+  if (wow64 && address <= 0xFFFFFFFFu) {
+    WOW64_CONTEXT context{};
+    context.ContextFlags = WOW64_CONTEXT_CONTROL;
+    pointer_size = 4;
+    return Wow64GetThreadContext(thread, &context) ? context.Esp : 0;
+  }
+  alignas(16) CONTEXT context{};
+  context.ContextFlags = CONTEXT_CONTROL;
+  pointer_size = 8;
+  return GetThreadContext(thread, &context) ? context.Rsp : 0;
+#else
+  (void)wow64;
+  (void)address;
+  CONTEXT context{};
+  context.ContextFlags = CONTEXT_CONTROL;
+  pointer_size = 4;
+  return GetThreadContext(thread, &context) ? context.Esp : 0;
+#endif
+}
+
+// Whether the viewer takes this exception as the loader's breakpoint
+// (loader_breakpoint.h): raised by ntdll's code, and the first of its kind in
+// the process. Every other breakpoint is the program's.
+bool is_loader_breakpoint(followed_process& process, HANDLE thread,
+                          const EXCEPTION_DEBUG_INFO& exception) {
   DWORD code = exception.ExceptionRecord.ExceptionCode;
+  if ((code != EXCEPTION_BREAKPOINT && code != wow64_breakpoint) || !exception.dwFirstChance)
+    return false;
   bool& seen = code == EXCEPTION_BREAKPOINT ? process.loader_breakpoint_seen
                                             : process.wow64_breakpoint_seen;
-  if ((code != EXCEPTION_BREAKPOINT && code != wow64_breakpoint) || seen ||
-      !exception.dwFirstChance || !inside_ntdll(process.process, exception.ExceptionRecord.ExceptionAddress))
-    return false;
-  seen = true;
-  return true;
+  if (seen || thread == nullptr) return false;
+  auto address = static_cast<std::uint64_t>(
+      reinterpret_cast<ULONG_PTR>(exception.ExceptionRecord.ExceptionAddress));
+  std::size_t pointer_size = 0;
+  std::uint64_t stack = stack_pointer_of(thread, process.wow64, address, pointer_size);
+  debuggee_view debuggee{debuggee_module_at, read_debuggee, process.process};
+  seen = raised_by_ntdll(debuggee, address, stack, pointer_size);
+  return seen;
 }
 
 // A 64-bit program started by a 32-bit viewer. Windows refuses to create it
@@ -195,7 +228,12 @@ int run_debuggee(const view_options& options, string_viewer& viewer, text_sink& 
     switch (event.dwDebugEventCode) {
       case CREATE_PROCESS_DEBUG_EVENT:
         if (event.u.CreateProcessInfo.hFile) CloseHandle(event.u.CreateProcessInfo.hFile);
-        processes[event.dwProcessId] = {event.u.CreateProcessInfo.hProcess};
+        {
+          followed_process& process = processes[event.dwProcessId];
+          process = {event.u.CreateProcessInfo.hProcess};
+          BOOL wow64 = FALSE;
+          process.wow64 = IsWow64Process(process.process, &wow64) && wow64;
+        }
         threads[event.dwThreadId] = {event.dwProcessId, event.u.CreateProcessInfo.hThread};
         break;
       case CREATE_THREAD_DEBUG_EVENT:
@@ -218,7 +256,11 @@ int run_debuggee(const view_options& options, string_viewer& viewer, text_sink& 
         // exception, other breakpoints included, goes back to the program as
         // if no debugger were there.
         auto found = processes.find(event.dwProcessId);
-        if (found == processes.end() || !is_loader_breakpoint(found->second, event.u.Exception))
+        auto thread = threads.find(event.dwThreadId);
+        if (found == processes.end() ||
+            !is_loader_breakpoint(found->second,
+                                  thread == threads.end() ? nullptr : thread->second.thread,
+                                  event.u.Exception))
           status = DBG_EXCEPTION_NOT_HANDLED;
         break;
       }

@@ -1,7 +1,8 @@
 /* view_breakpoint_dll.c: a DLL whose DllMain raises a breakpoint (int3) at
  * process attach, as a program's static import; with "with-handler" on the
  * process's command line it first adds a vectored handler that takes the
- * breakpoint and steps over it. Alone, the program with the handler runs on
+ * breakpoint and steps over it. With "through-debugbreak" the breakpoint is
+ * DebugBreak()'s, which under Wine breaks in ntdll as the loader does. Alone, the program with the handler runs on
  * and the other dies of the breakpoint; under a debugger that passes every breakpoint
  * but the loader's on, the same must happen. */
 #include <windows.h>
@@ -31,7 +32,10 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     void* handler = NULL;
     if (strstr(GetCommandLineA(), "with-handler")) handler = AddVectoredExceptionHandler(1, step_over_breakpoint);
-    __debugbreak();
+    if (strstr(GetCommandLineA(), "through-debugbreak"))
+      DebugBreak();
+    else
+      __debugbreak();
     if (handler) RemoveVectoredExceptionHandler(handler);
   }
   return TRUE;

@@ -1,6 +1,6 @@
 /* view_breakpoint_host.c: imports view_breakpoint_dll.dll statically, so that
  * its DllMain's breakpoint comes before main (and under Wine before the
- * loader's own breakpoint). usage: view_breakpoint_host.exe [with-handler] */
+ * loader's own breakpoint). usage: view_breakpoint_host.exe [with-handler] [through-debugbreak] */
 #include <stdio.h>
 
 __declspec(dllimport) int breakpoints_taken_in_dllmain(void);

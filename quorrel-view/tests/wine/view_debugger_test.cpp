@@ -48,20 +48,23 @@ TEST(view_debugger, breakpoints_in_a_static_imports_dllmain_as_without_a_debugge
     // With its own handler the DLL takes its breakpoint and main runs; without
     // one the program dies of it. Under Wine the loader's breakpoint follows
     // the DllMain: a viewer that took the first breakpoint for the loader's
-    // would swallow the DLL's and hand the loader's to the program.
+    // would swallow the DLL's and hand the loader's to the program. Under
+    // Wine DebugBreak() breaks in ntdll's DbgBreakPoint, as the loader does.
     for (std::string mode : {"with-handler", "without-handler"}) {
-      SCOPED_TRACE(mode);
-      viewer_result alone = run_wine(box, "view_breakpoint_host.exe", {mode});
-      viewer_result viewed =
-          run_wine(box, viewer, {"--output", "view.txt", "--", "view_breakpoint_host.exe", mode});
-      EXPECT_EQ(viewed.exit_code, alone.exit_code);
-      EXPECT_EQ(viewed.standard_output, alone.standard_output);
-      if (mode == "with-handler") {
-        EXPECT_EQ(alone.exit_code, 0);
-        EXPECT_EQ(alone.standard_output, "main runs; the handler took 1 breakpoint(s)\r\n");
-      } else {
-        EXPECT_NE(alone.exit_code, 0);
-        EXPECT_EQ(alone.standard_output, "");
+      for (std::string how : {"int3", "through-debugbreak"}) {
+        SCOPED_TRACE(mode + " " + how);
+        viewer_result alone = run_wine(box, "view_breakpoint_host.exe", {mode, how});
+        viewer_result viewed = run_wine(
+            box, viewer, {"--output", "view.txt", "--", "view_breakpoint_host.exe", mode, how});
+        EXPECT_EQ(viewed.exit_code, alone.exit_code);
+        EXPECT_EQ(viewed.standard_output, alone.standard_output);
+        if (mode == "with-handler") {
+          EXPECT_EQ(alone.exit_code, 0);
+          EXPECT_EQ(alone.standard_output, "main runs; the handler took 1 breakpoint(s)\r\n");
+        } else {
+          EXPECT_NE(alone.exit_code, 0);
+          EXPECT_EQ(alone.standard_output, "");
+        }
       }
     }
   }
