@@ -25,4 +25,31 @@ char32_t utf8_code_point(std::string_view sequence);
 // U+E0020-U+E007F).
 bool is_hidden_character(char32_t code_point);
 
+// Appends bytes to out as UTF-16: each valid UTF-8 sequence decoded, each
+// other byte (0x80 and up) through high[byte - 0x80], the program's 8-bit code
+// page. Decoding sequence by sequence, not the whole text in one code page or
+// the other, keeps every hidden character escaped by the renderer escaped:
+// valid UTF-8 read as Windows-1252 would turn the byte 0x9D of a letter into
+// U+009D, a C1 control.
+template <class Unit, class Text>
+void append_utf16(Text& out, std::string_view bytes, const Unit (&high)[128]) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    unsigned char c = static_cast<unsigned char>(bytes[at]);
+    std::size_t length = c < 0x80 ? 1 : utf8_sequence_length(bytes.substr(at));
+    if (length == 0) {
+      out += high[c - 0x80];
+      ++at;
+      continue;
+    }
+    char32_t code_point = utf8_code_point(bytes.substr(at, length));
+    if (code_point < 0x10000) {
+      out += static_cast<Unit>(code_point);
+    } else {
+      out += static_cast<Unit>(0xD800 + ((code_point - 0x10000) >> 10));
+      out += static_cast<Unit>(0xDC00 + ((code_point - 0x10000) & 0x3FF));
+    }
+    at += length;
+  }
+}
+
 }  // namespace quorrel_view
