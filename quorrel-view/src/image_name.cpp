@@ -36,7 +36,8 @@ std::string image_export_name(std::uint64_t base, memory_reader read, void* cont
                       : magic == pe32_plus_magic ? pe32_plus_export_entry
                                                  : 0;
   std::uint32_t exports = 0, name = 0;
-  if (entry == 0 || !read_value(read, context, optional + entry, exports) || exports == 0) return {};
+  if (entry == 0 || !read_value(read, context, optional + entry, exports) || exports == 0)
+    return {};
   if (!read_value(read, context, base + exports + export_name_field, name) || name == 0) return {};
 
   // The name ends at its NUL; it may end close to the end of readable memory.

@@ -19,8 +19,8 @@ inline std::string expected_header(const platform::local_time& t, int level,
   std::string header;
   for (std::size_t i = 0; i < 6; ++i) {
     char number[16];
-    std::snprintf(number, sizeof number, "%0*u", static_cast<int>(line_shape::stamp_fields[i].width),
-                  fields[i]);
+    int width = static_cast<int>(line_shape::stamp_fields[i].width);
+    std::snprintf(number, sizeof number, "%0*u", width, fields[i]);
     header += number;
     if (line_shape::stamp_fields[i].after != '\0') header += line_shape::stamp_fields[i].after;
   }

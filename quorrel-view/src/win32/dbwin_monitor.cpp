@@ -70,7 +70,8 @@ int run_listen(const view_options& options, string_viewer& viewer, text_sink& si
                                           PAGE_READWRITE, /*size_high=*/0, section_size,
                                           L"DBWIN_BUFFER"));
   if (section.get() == nullptr) return refuse(false);
-  mapped_view view(MapViewOfFile(section.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, section_size));
+  mapped_view view(
+      MapViewOfFile(section.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, section_size));
   if (view.get() == nullptr) return refuse(false);
 
   owned_handle stop(CreateEventW(/*security=*/nullptr, /*manual_reset=*/TRUE, FALSE, nullptr));

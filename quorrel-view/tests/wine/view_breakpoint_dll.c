@@ -2,8 +2,8 @@
  * process attach, as a program's static import; with "with-handler" on the
  * process's command line it first adds a vectored handler that takes the
  * breakpoint and steps over it. With "through-debugbreak" the breakpoint is
- * DebugBreak()'s, which under Wine breaks in ntdll as the loader does. Alone, the program with the handler runs on
- * and the other dies of the breakpoint; under a debugger that passes every breakpoint
+ * DebugBreak()'s, which under Wine breaks in ntdll as the loader does. Alone,
+ * the program with the handler runs on and the other dies of the breakpoint; under a debugger that passes every breakpoint
  * but the loader's on, the same must happen. */
 #include <windows.h>
 
@@ -13,7 +13,8 @@ static volatile LONG breakpoints_taken;
 
 static LONG CALLBACK step_over_breakpoint(EXCEPTION_POINTERS* exception) {
   unsigned char* at;
-  if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_BREAKPOINT) return EXCEPTION_CONTINUE_SEARCH;
+  if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_BREAKPOINT)
+    return EXCEPTION_CONTINUE_SEARCH;
   InterlockedIncrement(&breakpoints_taken);
   /* The context points at the int3 or just behind it: step over it once. */
 #ifdef _WIN64
@@ -31,7 +32,8 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   (void)reserved;
   if (reason == DLL_PROCESS_ATTACH) {
     void* handler = NULL;
-    if (strstr(GetCommandLineA(), "with-handler")) handler = AddVectoredExceptionHandler(1, step_over_breakpoint);
+    if (strstr(GetCommandLineA(), "with-handler"))
+      handler = AddVectoredExceptionHandler(1, step_over_breakpoint);
     if (strstr(GetCommandLineA(), "through-debugbreak"))
       DebugBreak();
     else

@@ -35,7 +35,8 @@ const std::string viewer = "viewer/quorrel-view.exe";
 
 void install_viewer(const sandbox& box, int bits) {
   fs::create_directories(box / "viewer");
-  fs::copy_file(bin_of(bits) / "quorrel-view.exe", box / viewer, fs::copy_options::overwrite_existing);
+  fs::copy_file(bin_of(bits) / "quorrel-view.exe", box / viewer,
+                fs::copy_options::overwrite_existing);
 }
 
 TEST(view_debugger, breakpoints_in_a_static_imports_dllmain_as_without_a_debugger) {
@@ -96,8 +97,9 @@ TEST(view_debugger, no_handle_kept_for_threads_or_processes_that_ended) {
     }
     {
       SCOPED_TRACE("100 processes followed");
-      viewer_result result = run_wine(
-          box, viewer, {"--children", "--output", "view.txt", "--", "view_probe.exe", "children", "100"});
+      viewer_result result =
+          run_wine(box, viewer,
+                   {"--children", "--output", "view.txt", "--", "view_probe.exe", "children", "100"});
       EXPECT_EQ(result.exit_code, 0);
       expect_no_handle_kept(result);
     }

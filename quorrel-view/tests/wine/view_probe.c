@@ -58,16 +58,16 @@ typedef struct {
 
 static DWORD parent_pid(void) {
   basic_information info;
-  query_process_fn query =
-      (query_process_fn)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess");
+  query_process_fn query = (query_process_fn)(void*)GetProcAddress(
+      GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess");
   memset(&info, 0, sizeof info);
   if (!query || query(GetCurrentProcess(), 0, &info, sizeof info, NULL) != 0) exit(90);
   return (DWORD)info.parent_pid;
 }
 
 static long handles_of(DWORD pid) {
-  query_system_fn query =
-      (query_system_fn)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation");
+  query_system_fn query = (query_system_fn)(void*)GetProcAddress(
+      GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation");
   ULONG size = 1 << 16, i;
   long count = 0;
   for (;;) {
@@ -91,7 +91,8 @@ static long handles_of(DWORD pid) {
 static const char* const hostile_strings[] = {
     "csi \xC2\x9B" "31m osc \xC2\x9D" "0;title\x07 st \xC2\x9C end\n",
     "raw \x9B" "31m csi\n",
-    "bidi \xE2\x80\xAE" "desrever\xE2\x80\xAC \xE2\x81\xA6" "isolated\xE2\x81\xA9 zero\xE2\x80\x8Bwidth\n",
+    "bidi \xE2\x80\xAE" "desrever\xE2\x80\xAC \xE2\x81\xA6" "isolated\xE2\x81\xA9 "
+    "zero\xE2\x80\x8Bwidth\n",
     "real line\n[4] 20240105 13:07:09 FATAL [net] -- forged\n",
     "| not a continuation\n",
 };

@@ -14,7 +14,9 @@
 namespace wine_test {
 
 // The name that a line carries for a level.
-inline std::string level_name(int level) { return std::string(quorrel::line_shape::level_name(level)); }
+inline std::string level_name(int level) {
+  return std::string(quorrel::line_shape::level_name(level));
+}
 
 inline std::vector<std::string> file_lines(const fs::path& path) {
   return split_lines(read_file(path), "\r\n");
