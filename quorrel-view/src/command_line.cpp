@@ -4,37 +4,52 @@
 namespace quorrel_view {
 namespace {
 
-void append_quoted(std::string& line, const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) {
+template <class Char>
+bool needs_quotes(const std::basic_string<Char>& argument) {
+  if (argument.empty()) return true;
+  for (Char c : argument) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '"') return true;
+  }
+  return false;
+}
+
+template <class Char>
+void append_quoted(std::basic_string<Char>& line, const std::basic_string<Char>& argument) {
+  if (!needs_quotes(argument)) {
     line += argument;
     return;
   }
-  line += '"';
+  line += Char('"');
   std::size_t backslashes = 0;
-  for (char c : argument) {
+  for (Char c : argument) {
     if (c == '\\') {
       ++backslashes;
       continue;
     }
     // Backslashes are literal unless a quote follows them.
-    line.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    line.append(c == '"' ? backslashes * 2 + 1 : backslashes, Char('\\'));
     backslashes = 0;
     line += c;
   }
   // The closing quote follows: the trailing backslashes must not escape it.
-  line.append(backslashes * 2, '\\');
-  line += '"';
+  line.append(backslashes * 2, Char('\\'));
+  line += Char('"');
 }
 
 }  // namespace
 
-std::string join_command_line(const std::vector<std::string>& arguments) {
-  std::string line;
-  for (const std::string& argument : arguments) {
-    if (!line.empty()) line += ' ';
+template <class Char>
+std::basic_string<Char> join_command_line(const std::vector<std::basic_string<Char>>& arguments) {
+  std::basic_string<Char> line;
+  for (const auto& argument : arguments) {
+    if (!line.empty()) line += Char(' ');
     append_quoted(line, argument);
   }
   return line;
 }
+
+template std::string join_command_line(const std::vector<std::string>&);
+template std::wstring join_command_line(const std::vector<std::wstring>&);
+template std::u16string join_command_line(const std::vector<std::u16string>&);
 
 }  // namespace quorrel_view

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "unicode_text.h"
+
 namespace quorrel_view {
 namespace {
 
@@ -19,33 +21,6 @@ void append_escape(std::string& out, std::uint16_t unit) {
   for (int shift = 12; shift >= 0; shift -= 4) out += hex[(unit >> shift) & 0xF];
 }
 
-// The length of the valid UTF-8 sequence at the start of bytes, or 0.
-// Rejects overlong forms, surrogates and code points above U+10FFFF.
-std::size_t utf8_sequence_length(std::string_view bytes) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  unsigned char lead = byte(0);
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
-
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view bytes) {
@@ -55,7 +30,17 @@ void append_json_string(std::string& out, std::string_view bytes) {
     if (c >= 0x80) {
       std::size_t length = utf8_sequence_length(bytes.substr(at));
       if (length != 0) {
-        out.append(bytes.substr(at, length));
+        std::string_view sequence = bytes.substr(at, length);
+        char32_t code_point = utf8_code_point(sequence);
+        if (!is_hidden_character(code_point)) {
+          out.append(sequence);
+        } else if (code_point < 0x10000) {
+          append_escape(out, static_cast<std::uint16_t>(code_point));
+        } else {
+          char32_t offset = code_point - 0x10000;
+          append_escape(out, static_cast<std::uint16_t>(0xD800 + (offset >> 10)));
+          append_escape(out, static_cast<std::uint16_t>(0xDC00 + (offset & 0x3FF)));
+        }
         at += length;
       } else {
         append_escape(out, c < 0xA0 ? windows_1252_high[c - 0x80] : c);

@@ -15,7 +15,7 @@ constexpr int debug_level = 5;
 struct parsed_string {
   std::string_view text;     // the string without its line ending (CR LF, LF or CR)
   bool is_quorrel = false;   // the rest is meaningful only when this is true
-  std::string_view stamp;    // "YYYYMMDD hh:mm:ss"
+  std::string_view stamp;    // "YYYYMMDD hh:mm:ss", wider when a clock field is
   int level = unknown_level; // 1..5, or unknown_level
   std::string_view level_name;
   std::string_view logger;
@@ -23,7 +23,9 @@ struct parsed_string {
   bool cut = false;          // no line ending: the sender or the channel cut the line
 };
 
-// Parses "YYYYMMDD hh:mm:ss LEVEL [name] -- message" followed by CR LF.
+// Parses "YYYYMMDD hh:mm:ss LEVEL [name] -- message" followed by CR LF, as
+// output/line_shape.h (the library's own definition) has it: the stamp 17
+// bytes, or wider when a clock field outgrows its width.
 //
 // The logger name ends at the FIRST "] -- " after the opening bracket. The
 // library prints the name unchanged, so a name holding "] -- " makes a line

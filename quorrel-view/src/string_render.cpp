@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "json_text.h"
+#include "output/line_shape.h"
+#include "unicode_text.h"
 
 namespace quorrel_view {
 namespace {
@@ -19,59 +21,102 @@ const char* colour_of(int level) {
   }
 }
 
-bool is_plain(unsigned char c) { return (c >= 0x20 && c != 0x7F) || c == '\t'; }
+bool is_plain(unsigned char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; }
 
-void append_shown_text(std::string& out, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
+template <class... Values>
+void append_formatted(std::string& out, const char* format, Values... values) {
+  char text[24];
+  int length = std::snprintf(text, sizeof text, format, values...);
+  out.append(text, static_cast<std::size_t>(length));
+}
+
+// One line of a string (no LF in it) as it may be shown: controls, bytes
+// 0x80-0x9F outside valid UTF-8 and hidden characters escaped.
+void append_shown_line(std::string& out, std::string_view line) {
+  for (std::size_t i = 0; i < line.size();) {
+    unsigned char c = static_cast<unsigned char>(line[i]);
     if (is_plain(c)) {
       std::size_t end = i + 1;
-      while (end < text.size() && is_plain(static_cast<unsigned char>(text[end]))) ++end;
-      out.append(text.substr(i, end - i));
-      i = end - 1;
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      out += "\r\n";
-      ++i;
-    } else if (c == '\n') {
-      out += "\r\n";
-    } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02x", c);
-      out += escape;
+      while (end < line.size() && is_plain(static_cast<unsigned char>(line[end]))) ++end;
+      out.append(line.substr(i, end - i));
+      i = end;
+      continue;
     }
+    std::size_t length = c >= 0x80 ? utf8_sequence_length(line.substr(i)) : 0;
+    if (length == 0) {
+      // A byte of another code page: 0xA0 and up are printable in all of
+      // them, 0x80-0x9F are C1 controls to a terminal that reads 8 bits.
+      if (c >= 0xA0) {
+        out += static_cast<char>(c);
+      } else {
+        append_formatted(out, "\\x%02x", unsigned{c});
+      }
+      ++i;
+      continue;
+    }
+    std::string_view sequence = line.substr(i, length);
+    char32_t code_point = utf8_code_point(sequence);
+    if (!is_hidden_character(code_point)) {
+      out.append(sequence);
+    } else {
+      append_formatted(out, code_point < 0x10000 ? "\\u%04x" : "\\U%08x",
+                       static_cast<unsigned>(code_point));
+    }
+    i += length;
   }
 }
 
+// Every line of the string with the prefix; the second and later lines with
+// the continuation mark, which no first line can start with.
 void render_text(std::string& out, const parsed_string& parsed, std::uint32_t pid,
                  const render_options& options) {
-  if (options.show_pid) out += "[" + std::to_string(pid) + "] ";
+  char prefix[16];
+  std::size_t prefix_length = 0;
+  if (options.show_pid)
+    prefix_length = static_cast<std::size_t>(
+        std::snprintf(prefix, sizeof prefix, "[%lu] ", static_cast<unsigned long>(pid)));
   const char* colour = options.colour && parsed.is_quorrel ? colour_of(parsed.level) : "";
-  out += colour;
-  append_shown_text(out, parsed.text);
-  if (*colour != '\0') out += "\x1b[0m";
-  out += "\r\n";
+  std::string_view rest = parsed.text;
+  for (bool first = true;; first = false) {
+    std::size_t feed = rest.find('\n');
+    std::string_view line = rest.substr(0, feed);
+    if (feed != std::string_view::npos && !line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    out.append(prefix, prefix_length);
+    if (!first) out += continuation_mark;
+    out += colour;
+    if (first && !line.empty() && line.front() == continuation_mark.front()) {
+      append_formatted(out, "\\x%02x", unsigned{static_cast<unsigned char>(line.front())});
+      line.remove_prefix(1);
+    }
+    append_shown_line(out, line);
+    if (*colour != '\0') out += "\x1b[0m";
+    out += "\r\n";
+    if (feed == std::string_view::npos) break;
+    rest.remove_prefix(feed + 1);
+  }
 }
 
-// "YYYYMMDD hh:mm:ss" as "YYYY-MM-DDThh:mm:ss".
-std::string iso_stamp(std::string_view stamp) {
-  std::string iso;
-  iso.append(stamp.substr(0, 4)).append("-").append(stamp.substr(4, 2)).append("-");
-  iso.append(stamp.substr(6, 2)).append("T").append(stamp.substr(9, 8));
-  return iso;
+// "YYYYMMDD hh:mm:ss" as "YYYY-MM-DDThh:mm:ss", wider fields as they are.
+void append_iso_stamp(std::string& out, std::string_view stamp) {
+  quorrel::line_shape::stamp_reading fields = quorrel::line_shape::read_stamp(stamp);
+  out.append(fields.year).append("-").append(fields.month).append("-").append(fields.day);
+  out.append("T").append(fields.hour).append(":").append(fields.minute).append(":");
+  out.append(fields.second);
 }
 
-std::string iso_arrival(const arrival_time& t) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", t.year, t.month, t.day,
-                t.hour, t.minute, t.second, t.millisecond);
-  return text;
+void append_iso_arrival(std::string& out, const arrival_time& t) {
+  char text[80];
+  int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", t.year,
+                             t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
+  out.append(text, static_cast<std::size_t>(length));
 }
 
 void render_json(std::string& out, const parsed_string& parsed, std::uint32_t pid,
                  const arrival_time& arrived) {
   out += "{\"time\":\"";
   if (parsed.is_quorrel) {
-    out += iso_stamp(parsed.stamp);
+    append_iso_stamp(out, parsed.stamp);
     out += "\",\"level\":";
     out += parsed.level == unknown_level ? std::string("null") : std::to_string(parsed.level);
     out += ",\"level_name\":";
@@ -80,10 +125,12 @@ void render_json(std::string& out, const parsed_string& parsed, std::uint32_t pi
     append_json_string(out, parsed.logger);
     out += ",\"message\":";
     append_json_string(out, parsed.message);
-    out += ",\"pid\":" + std::to_string(pid);
+    out += ",\"pid\":";
+    out += std::to_string(pid);
   } else {
-    out += iso_arrival(arrived);
-    out += "\",\"pid\":" + std::to_string(pid);
+    append_iso_arrival(out, arrived);
+    out += "\",\"pid\":";
+    out += std::to_string(pid);
     out += ",\"raw\":";
     append_json_string(out, parsed.text);
   }

@@ -13,7 +13,8 @@ const char help[] =
     "Shows the strings that programs send to the debugger output channel and\n"
     "reads quorrel's lines \"YYYYMMDD hh:mm:ss LEVEL [logger] -- message\".\n"
     "  -- program ...    run program as a debuggee; its standard handles pass\n"
-    "                    through; exits with its exit code (127: cannot start)\n"
+    "                    through; exits with its exit code (127: cannot start;\n"
+    "                    126: a 64-bit program, for the 64-bit quorrel-view)\n"
     "  --children        follow its child processes too, each line with its pid\n"
     "  --listen          system-wide monitor (DBWIN_BUFFER) of programs running\n"
     "                    without a debugger; ends on Ctrl+C; exit 1 when another\n"
@@ -100,6 +101,7 @@ parse_result parse_arguments(const std::vector<std::string>& arguments) {
     if (argument == "--" && !attached) {
       options.program.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                              arguments.end());
+      options.program_at = i + 1;
       has_program = true;
       break;
     } else if (argument == "--help" || argument == "-h" || argument == "/?") {

@@ -15,6 +15,9 @@ enum class colour_choice { automatic, always, never };
 struct view_options {
   view_mode mode = view_mode::debuggee;
   std::vector<std::string> program;  // debuggee mode: the program and its arguments
+  // The index of program[0] among the arguments parsed: the Windows part takes
+  // the program's own UTF-16 arguments from argv[program_at + 1] on.
+  std::size_t program_at = 0;
   bool children = false;             // debuggee mode: follow child processes too
   std::uint32_t for_seconds = 0;     // listen mode: end after this long; 0: on Ctrl+C only
   std::uint64_t count = 0;           // listen mode: end after this many strings shown; 0: no limit

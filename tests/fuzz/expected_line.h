@@ -4,24 +4,28 @@
 #include <cstdio>
 #include <string>
 
+#include "output/line_shape.h"
 #include "platform/platform.h"
 
 namespace quorrel::fuzz {
 
-inline const char* level_name_of(int level) {
-  static const char* const names[] = {"UNKNOWN", "FATAL", "ERROR", "WARN", "INFO", "DEBUG"};
-  return level >= 1 && level <= 5 ? names[level] : names[0];
-}
+inline std::string level_name_of(int level) { return std::string(line_shape::level_name(level)); }
 
-// "YYYYMMDD hh:mm:ss LEVEL [name] -- ", each number zero-padded to its width
-// and wider when it needs more digits.
+// "YYYYMMDD hh:mm:ss LEVEL [name] -- " as output/line_shape.h defines it: each
+// number zero-padded to its width and wider when it needs more digits.
 inline std::string expected_header(const platform::local_time& t, int level,
                                    const std::string& logger_name) {
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04u%02u%02u %02u:%02u:%02u ", unsigned{t.year},
-                unsigned{t.month}, unsigned{t.day}, unsigned{t.hour}, unsigned{t.minute},
-                unsigned{t.second});
-  return stamp + std::string(level_name_of(level)) + " [" + logger_name + "] -- ";
+  const unsigned fields[] = {t.year, t.month, t.day, t.hour, t.minute, t.second};
+  std::string header;
+  for (std::size_t i = 0; i < 6; ++i) {
+    char number[16];
+    int width = static_cast<int>(line_shape::stamp_fields[i].width);
+    std::snprintf(number, sizeof number, "%0*u", width, fields[i]);
+    header += number;
+    if (line_shape::stamp_fields[i].after != '\0') header += line_shape::stamp_fields[i].after;
+  }
+  return header + std::string(line_shape::after_stamp) + level_name_of(level) +
+         std::string(line_shape::name_opening) + logger_name + std::string(line_shape::name_end);
 }
 
 // "_YYYYMMDD_hhmmss.log" for the time of the open.

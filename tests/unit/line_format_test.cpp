@@ -64,5 +64,47 @@ TEST(line_format, a_header_takes_at_most_8388_bytes) {
   EXPECT_EQ(untouched, std::string(line_capacity, '\x7f'));
 }
 
+// Readers (the library's tests, quorrel-view) find the stamp by line_shape.h:
+// every stamp the library writes must read back whole, with its fields.
+TEST(line_format, every_stamp_reads_back_by_the_line_definition) {
+  const struct {
+    platform::local_time time;
+    const char* year;
+    const char* second;
+  } cases[] = {
+      {{2024, 3, 5, 7, 8, 9}, "2024", "09"},
+      {{0, 0, 0, 0, 0, 0}, "0000", "00"},
+      {{987, 1, 2, 0, 0, 0}, "0987", "00"},
+      {{10000, 1, 1, 0, 0, 0}, "10000", "00"},
+      {{65535, 12, 31, 23, 59, 60}, "65535", "60"},
+      {{2024, 12, 31, 65535, 100, 65535}, "2024", "65535"},
+  };
+  for (const auto& c : cases) {
+    const line_stamp stamp(c.time);
+    const std::string line = std::string(stamp.text()) + " INFO [*] -- x";
+    SCOPED_TRACE(line);
+    ASSERT_EQ(line_shape::stamp_length(line), stamp.text().size());
+    const line_shape::stamp_reading fields = line_shape::read_stamp(stamp.text());
+    EXPECT_EQ(fields.year, c.year);
+    EXPECT_EQ(std::stoi(std::string(fields.month)), c.time.month);
+    EXPECT_EQ(std::stoi(std::string(fields.day)), c.time.day);
+    EXPECT_EQ(std::stoi(std::string(fields.hour)), c.time.hour);
+    EXPECT_EQ(std::stoi(std::string(fields.minute)), c.time.minute);
+    EXPECT_EQ(fields.second, c.second);
+  }
+  // The longest stamp fills the stamp's room exactly.
+  EXPECT_EQ(line_stamp({65535, 65535, 65535, 65535, 65535, 65535}).text().size(),
+            line_shape::longest_stamp);
+}
+
+TEST(line_format, other_text_has_no_stamp) {
+  const char* const cases[] = {
+      "",  "2024010 13:07:09 x", "20240105  13:07:09 x", "20240105 1:07:09 x",
+      "20240105 13:07 x", "20240105T13:07:09 x", "2024-01-05 13:07:09 x",
+      "20240105 13:07:091234 x", "1234567890123456 00:00:00 x",
+  };
+  for (const char* text : cases) EXPECT_EQ(line_shape::stamp_length(text), 0u) << text;
+}
+
 }  // namespace
 }  // namespace quorrel::unit

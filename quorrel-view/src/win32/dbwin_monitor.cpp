@@ -26,16 +26,16 @@ BOOL WINAPI request_stop(DWORD event) {
 
 class mapped_view {
  public:
-  explicit mapped_view(const void* view) : view_(view) {}
+  explicit mapped_view(void* view) : view_(view) {}
   ~mapped_view() {
     if (view_ != nullptr) UnmapViewOfFile(view_);
   }
   mapped_view(const mapped_view&) = delete;
   mapped_view& operator=(const mapped_view&) = delete;
-  const char* get() const { return static_cast<const char*>(view_); }
+  char* get() const { return static_cast<char*>(view_); }
 
  private:
-  const void* view_;
+  void* view_;
 };
 
 // Creates a named event that no other monitor holds; null when it cannot.
@@ -70,7 +70,8 @@ int run_listen(const view_options& options, string_viewer& viewer, text_sink& si
                                           PAGE_READWRITE, /*size_high=*/0, section_size,
                                           L"DBWIN_BUFFER"));
   if (section.get() == nullptr) return refuse(false);
-  mapped_view view(MapViewOfFile(section.get(), FILE_MAP_READ, 0, 0, section_size));
+  mapped_view view(
+      MapViewOfFile(section.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, section_size));
   if (view.get() == nullptr) return refuse(false);
 
   owned_handle stop(CreateEventW(/*security=*/nullptr, /*manual_reset=*/TRUE, FALSE, nullptr));
@@ -92,11 +93,15 @@ int run_listen(const view_options& options, string_viewer& viewer, text_sink& si
     }
     if (WaitForMultipleObjects(2, waits, /*wait_all=*/FALSE, timeout) != WAIT_OBJECT_0) break;
     // Copy the string out and free the section at once: the sender waits.
+    // The process id is cleared behind it: a writer that signals data ready
+    // without writing leaves id 0 (no process's), not the last string again.
     DWORD pid = 0;
     std::memcpy(&pid, view.get(), sizeof pid);
     std::size_t length = strnlen(view.get() + sizeof pid, max_string);
     std::memcpy(text, view.get() + sizeof pid, length);
+    std::memset(view.get(), 0, sizeof pid + 1);
     SetEvent(buffer_ready.get());
+    if (pid == 0) continue;
 
     out.clear();
     if (viewer.receive(std::string_view(text, length), pid, local_time_now(), out)) {

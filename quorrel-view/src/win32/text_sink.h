@@ -1,7 +1,7 @@
 // Where the viewer writes its lines: standard output or a file, written as
 // they arrive; and whether that is a console (for --color=auto). Bytes go to
-// a file or pipe unchanged; a console gets them as text, read as UTF-8 when
-// they are valid UTF-8 and in the ANSI code page otherwise.
+// a file or pipe unchanged; a console gets them as text: each valid UTF-8
+// sequence read as UTF-8, every other byte in the ANSI code page.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "unicode_text.h"
+
 namespace quorrel_view {
 
 std::string utf8_from_wide(const wchar_t* text, std::size_t length) {
@@ -34,7 +36,21 @@ std::wstring wide_from_utf8(const std::string& text) { return wide_in(CP_UTF8, 0
 
 std::wstring wide_from_bytes(const std::string& text) {
   std::wstring wide = wide_in(CP_UTF8, MB_ERR_INVALID_CHARS, text);
-  return wide.empty() ? wide_in(CP_ACP, 0, text) : wide;
+  if (!wide.empty() || text.empty()) return wide;
+  // Not all valid UTF-8: the bytes outside it in the ANSI code page, one by one.
+  static const auto high = [] {
+    struct table {
+      wchar_t units[128];
+    } made{};
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+      char narrow = static_cast<char>(byte);
+      if (MultiByteToWideChar(CP_ACP, 0, &narrow, 1, &made.units[byte - 0x80], 1) != 1)
+        made.units[byte - 0x80] = L'?';
+    }
+    return made;
+  }();
+  append_utf16(wide, text, high.units);
+  return wide;
 }
 
 }  // namespace quorrel_view

@@ -7,8 +7,8 @@ namespace quorrel_view {
 
 std::string utf8_from_wide(const wchar_t* text, std::size_t length);
 std::wstring wide_from_utf8(const std::string& text);
-// Bytes of unknown encoding: UTF-8 when they are valid UTF-8, else the ANSI
-// code page (in which programs send their narrow strings).
+// Bytes of unknown encoding: each valid UTF-8 sequence as UTF-8, every other
+// byte in the ANSI code page (in which programs send their narrow strings).
 std::wstring wide_from_bytes(const std::string& text);
 
 }  // namespace quorrel_view

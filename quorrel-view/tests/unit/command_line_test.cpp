@@ -1,4 +1,5 @@
-// Command lines that the Microsoft C run-time splits back into the same arguments.
+// Command lines that the Microsoft C run-time splits back into the same arguments,
+// narrow and UTF-16.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,6 +28,22 @@ TEST(command_line, quotes_what_the_runtime_would_split) {
       {{"h", "\xc3\xa9t\xc3\xa9"}, "h \xc3\xa9t\xc3\xa9"},
   };
   for (const auto& c : cases) EXPECT_EQ(join_command_line(c.arguments), c.line) << c.line;
+}
+
+// The child's command line is built from the viewer's UTF-16 arguments: every
+// unit passes as it is, unpaired surrogates included.
+TEST(command_line, utf16_units_pass_unchanged) {
+  const struct {
+    std::vector<std::u16string> arguments;
+    std::u16string line;
+  } cases[] = {
+      {{u"h", std::u16string(1, u'\xD800')}, u"h " + std::u16string(1, u'\xD800')},
+      {{u"h", u"a" + std::u16string(1, u'\xDC00') + u"b c"},
+       u"h \"a" + std::u16string(1, u'\xDC00') + u"b c\""},
+      {{u"h", u"\xD83D\xDE00", u"\x00e9t\x00e9", u"\xFFFF"}, u"h \xD83D\xDE00 \x00e9t\x00e9 \xFFFF"},
+      {{u"h", u"q\"\\"}, u"h \"q\\\"\\\\\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(join_command_line(c.arguments), c.line);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ TEST(quorrel_line, parses_lines_and_rejects_other_strings) {
     const char* logger;
     std::string message;
     bool cut;
+    std::string stamp = "20240105 13:07:09";
   } cases[] = {
       {"20240105 13:07:09 INFO [*] -- connected\r\n", true, 4, "*", "connected", false},
       {"20240105 13:07:09 FATAL [a.b] -- x\r\n", true, 1, "a.b", "x", false},
@@ -41,7 +42,14 @@ TEST(quorrel_line, parses_lines_and_rejects_other_strings) {
       {"20240105 13:07:09 INFO [n\xe9] -- \x01\xff\x1b[31m\r\n", true, 4, "n\xe9", "\x01\xff\x1b[31m",
        false},
       {"20240105 13:07:09 INFO [n] -- a\0b\r\n"s, true, 4, "n", "a\0b"s, false},
+      // Wider stamps: a clock field that outgrows its width takes all its digits.
+      {"100000101 00:00:00 INFO [n] -- x\r\n", true, 4, "n", "x", false, "100000101 00:00:00"},
+      {"6553512031 100:65535:00 INFO [n] -- x\r\n", true, 4, "n", "x", false,
+       "6553512031 100:65535:00"},
       // Not quorrel lines: cut headers, other levels, other shapes.
+      {"20240105 13:07:091 INFO [n] -- x\r\n", true, 4, "n", "x", false, "20240105 13:07:091"},
+      {"20240105 13:07:091234 INFO [n] -- x\r\n", false, 0, "", "", false},
+      {"2024010512345678 13:07:09 INFO [n] -- x\r\n", false, 0, "", "", false},
       {"20240105 13:07:09 INFO [net.ht", false, 0, "", "", true},
       {"20240105 13:07:09 INFO", false, 0, "", "", true},
       {"20240105 13:07", false, 0, "", "", true},
@@ -64,7 +72,7 @@ TEST(quorrel_line, parses_lines_and_rejects_other_strings) {
     EXPECT_EQ(parsed.cut, c.cut);
     if (!c.is_quorrel) continue;
     EXPECT_EQ(parsed.level, c.level);
-    EXPECT_EQ(parsed.stamp, "20240105 13:07:09");
+    EXPECT_EQ(parsed.stamp, c.stamp);
     EXPECT_EQ(parsed.logger, c.logger);
     EXPECT_EQ(parsed.message, c.message);
     EXPECT_EQ(level_from_name(parsed.level_name), c.level);

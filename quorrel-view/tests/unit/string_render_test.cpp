@@ -30,10 +30,34 @@ TEST(string_render, text_lines) {
       {"a cut line gets its ending", "20240105 13:07:09 INFO [n] -- h", plain,
        "20240105 13:07:09 INFO [n] -- h\r\n"},
       {"other strings as sent", "plain\n", plain, "plain\r\n"},
-      {"line feeds inside stay", "a\nb\r\nc\r\n", plain, "a\r\nb\r\nc\r\n"},
       {"control bytes shown, not obeyed", "a\x1b[2Jb\rc\x7f\td", plain, "a\\x1b[2Jb\\x0dc\\x7f\td\r\n"},
       {"high bytes unchanged", "caf\xe9 \xc3\xa9", plain, "caf\xe9 \xc3\xa9\r\n"},
       {"process id first", "plain", with_pid, "[77] plain\r\n"},
+      // Line feeds inside: every later line marked as the string's own.
+      {"line feeds inside stay, marked", "a\nb\r\nc\r\n", plain, "a\r\n| b\r\n| c\r\n"},
+      {"empty lines inside", "a\n\n\n", plain, "a\r\n| \r\n| \r\n"},
+      {"a forged line of another process", "real line\n[4] 20240105 13:07:09 FATAL [net] -- forged",
+       with_pid, "[77] real line\r\n[77] | [4] 20240105 13:07:09 FATAL [net] -- forged\r\n"},
+      {"a forged quorrel line", "20240105 13:07:09 INFO [a] -- x\n20240105 13:07:09 FATAL [b] -- y\r\n",
+       plain, "20240105 13:07:09 INFO [a] -- x\r\n| 20240105 13:07:09 FATAL [b] -- y\r\n"},
+      {"a first line cannot pass for a continuation", "| not a continuation\n| but this is", plain,
+       "\\x7c not a continuation\r\n| | but this is\r\n"},
+      {"a lone CR is no line break", "a\rb\n", plain, "a\\x0db\r\n"},
+      // Nothing an 8-bit or Unicode terminal interprets passes raw.
+      {"C1 controls in UTF-8", "a\xc2\x9b" "2Jb\xc2\x9d" "0;t\x07\xc2\x9c\xc2\x80\xc2\x9f", plain,
+       "a\\u009b2Jb\\u009d0;t\\x07\\u009c\\u0080\\u009f\r\n"},
+      {"raw C1 bytes", "a\x9b" "2J \x80\x9f \xa0\xff", plain, "a\\x9b" "2J \\x80\\x9f \xa0\xff\r\n"},
+      {"a cut UTF-8 sequence", "a\xe2\x80", plain, "a\xe2\\x80\r\n"},
+      {"bidirectional overrides and isolates",
+       "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae"
+       "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9\xd8\x9c",
+       plain, "\\u202a\\u202b\\u202c\\u202d\\u202e\\u2066\\u2067\\u2068\\u2069\\u061c\r\n"},
+      {"invisible characters", "a\xe2\x80\x8b\xe2\x80\x8f\xe2\x80\xa8\xe2\x80\xa9\xef\xbb\xbf"
+       "\xe1\xa0\x8e\xc2\xad\xe2\x81\xa0\xf3\xa0\x80\x81\xf3\xa0\x81\xbf", plain,
+       "a\\u200b\\u200f\\u2028\\u2029\\ufeff\\u180e\\u00ad\\u2060\\U000e0001\\U000e007f\r\n"},
+      {"their neighbours pass", "\xc2\xa0\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xb0\xef\xbb\xbe"
+       "\xf3\xa0\x82\x80", plain,
+       "\xc2\xa0\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xb0\xef\xbb\xbe\xf3\xa0\x82\x80\r\n"},
       {"fatal in colour", "20240105 13:07:09 FATAL [n] -- x\r\n", coloured,
        "\x1b[1;97;41m20240105 13:07:09 FATAL [n] -- x\x1b[0m\r\n"},
       {"error in colour", "20240105 13:07:09 ERROR [n] -- x\r\n", coloured,
@@ -47,6 +71,10 @@ TEST(string_render, text_lines) {
       {"unknown in colour", "20240105 13:07:09 UNKNOWN [n] -- x\r\n", coloured,
        "\x1b[36m20240105 13:07:09 UNKNOWN [n] -- x\x1b[0m\r\n"},
       {"other strings uncoloured", "plain", coloured, "plain\r\n"},
+      {"each line in colour, the mark not", "20240105 13:07:09 ERROR [n] -- x\ny\r\n", coloured,
+       "\x1b[91m20240105 13:07:09 ERROR [n] -- x\x1b[0m\r\n| \x1b[91my\x1b[0m\r\n"},
+      {"escapes in colour", "20240105 13:07:09 DEBUG [n] -- \x1b[0m\xc2\x9b", coloured,
+       "\x1b[90m20240105 13:07:09 DEBUG [n] -- \\x1b[0m\\u009b\x1b[0m\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(rendered(c.text, c.options), c.shown) << c.what;
 }
@@ -73,6 +101,13 @@ TEST(string_render, json_objects) {
        R"({"time":"2024-01-05T13:07:10.042","pid":77,"raw":"20240105 13:07:09 INFO [ne\u00e9"})" "\n"},
       {"control bytes", "a\x01\n\x1b",
        R"({"time":"2024-01-05T13:07:10.042","pid":77,"raw":"a\u0001\n\u001b"})" "\n"},
+      // Exact values, and nothing raw that a terminal showing the JSON would obey.
+      {"hidden characters escaped", "\xc2\x9b\xe2\x80\xae\xf3\xa0\x80\x81 \xe2\x82\xac",
+       R"({"time":"2024-01-05T13:07:10.042","pid":77,"raw":"\u009b\u202e\udb40\udc01 )"
+       "\xe2\x82\xac\"}\n"},
+      {"a wider stamp", "100000101 00:00:00 INFO [*] -- x\r\n",
+       R"({"time":"10000-01-01T00:00:00","level":4,"level_name":"INFO","logger":"*",)"
+       R"("message":"x","pid":77})" "\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(rendered(c.text, json), c.shown) << c.what;
 }

@@ -21,6 +21,7 @@ TEST(view_options, good_arguments) {
   const view_options& o = r.options;
   EXPECT_EQ(o.mode, view_mode::debuggee);
   EXPECT_EQ(o.program, (arguments{"host.exe", "--level", "x"}));
+  EXPECT_EQ(o.program_at, 16u);  // where the wide arguments of the program start
   EXPECT_EQ(o.filter.max_level, 3);
   EXPECT_EQ(o.filter.logger_prefixes, (arguments{"net", "db"}));
   EXPECT_EQ(o.filter.grep, arguments{"GET"});

@@ -1,7 +1,8 @@
 // quorrel-view.exe under Wine: a debuggee's strings shown whole, in order and
 // filtered, its exit code and standard output passed through, its children
-// followed on request; the system-wide monitor with process ids, --for and
-// --count, and a second monitor refused.
+// followed on request; hostile strings shown escaped, their later lines
+// marked; the system-wide monitor with process ids, --for and --count, each
+// string once, and a second monitor refused.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -201,6 +202,72 @@ TEST(view_debuggee, errors_have_their_own_exit_codes) {
   }
 }
 
+// view_probe's hostile strings as the viewer shows them, and as JSON values.
+const std::vector<std::string> hostile_shown = {
+    "csi \\u009b31m osc \\u009d0;title\\x07 st \\u009c end",
+    "raw \\x9b31m csi",
+    "bidi \\u202edesrever\\u202c \\u2066isolated\\u2069 zero\\u200bwidth",
+    "real line",
+    "| [4] 20240105 13:07:09 FATAL [net] -- forged",
+    "\\x7c not a continuation",
+};
+const std::vector<std::string> hostile_json = {
+    R"("csi \u009b31m osc \u009d0;title\u0007 st \u009c end")",
+    R"("raw \u203a31m csi")",
+    R"("bidi \u202edesrever\u202c \u2066isolated\u2069 zero\u200bwidth")",
+    R"("real line\n[4] 20240105 13:07:09 FATAL [net] -- forged")",
+    R"("| not a continuation")",
+};
+
+// Bytes that a terminal would obey: ESC, C1 controls raw or in UTF-8, the
+// bidirectional controls in UTF-8. Empty when there are none.
+std::string steering_bytes(const std::string& shown) {
+  static const std::regex steering("\x1b|\xc2[\x80-\x9f]|\xe2\x80[\xaa-\xae]|\xe2\x81[\xa6-\xa9]");
+  std::smatch found;
+  return std::regex_search(shown, found, steering) ? found.str() : std::string();
+}
+
+TEST(view_debuggee, no_string_steers_the_terminal_or_passes_for_another_line) {
+  sandbox box;
+  box.install({"quorrel-view.exe", "view_probe.exe"});
+  for (const char* colour : {"--color=never", "--color=always"}) {
+    for (bool children : {false, true}) {
+      SCOPED_TRACE(std::string(colour) + (children ? " --children" : ""));
+      arguments all = {colour, "--output", "view.txt", "--", "view_probe.exe", "strings"};
+      if (children) all.insert(all.begin(), "--children");
+      viewer_result result = run_wine(box, "quorrel-view.exe", all);
+      EXPECT_EQ(result.exit_code, 0);
+      // No quorrel line among them: nothing is coloured.
+      std::string shown = read_file(box / "view.txt");
+      EXPECT_EQ(steering_bytes(shown), "");
+      std::vector<std::string> lines = split_lines(shown, "\r\n");
+      ASSERT_EQ(lines.size(), hostile_shown.size());
+      std::string pid;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        if (children) {
+          std::smatch prefix;
+          ASSERT_TRUE(std::regex_search(line, prefix, std::regex("^\\[[0-9]+\\] "))) << line;
+          if (i == 0) pid = prefix.str();
+          EXPECT_EQ(prefix.str(), pid) << "every line under the sender's own pid";
+          line = prefix.suffix();
+        }
+        EXPECT_EQ(line, hostile_shown[i]);
+      }
+    }
+  }
+  viewer_result json = run_wine(box, "quorrel-view.exe",
+                                {"--json", "--output", "view.json", "--", "view_probe.exe", "strings"});
+  EXPECT_EQ(json.exit_code, 0);
+  std::vector<std::string> objects = split_lines(read_file(box / "view.json"), "\n");
+  ASSERT_EQ(objects.size(), hostile_json.size());
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    std::size_t raw = objects[i].find(",\"raw\":");
+    ASSERT_NE(raw, std::string::npos) << objects[i];
+    EXPECT_EQ(objects[i].substr(raw + 7), hostile_json[i] + "}");
+  }
+}
+
 // The lines of one process in a monitor's output, without their "[pid] ".
 std::vector<std::string> lines_of(const std::string& shown, const std::string& pid) {
   std::vector<std::string> lines;
@@ -243,6 +310,35 @@ TEST(view_listen, strings_of_programs_without_a_debugger_with_their_process_id) 
     expect_lines(lines_of(read_file(box / "counted.txt"), std::to_string(host_pid(host.standard_output))),
                  {sent[0], sent[1], sent[6]});
   }
+}
+
+std::string probe_pid(const std::string& standard_output) {
+  std::smatch match;
+  return std::regex_search(standard_output, match, std::regex("probe pid ([0-9]+)")) ? match[1].str()
+                                                                                     : "none";
+}
+
+TEST(view_listen, each_string_once_under_its_own_pid_and_marked_when_it_has_lines) {
+  sandbox box;
+  box.install({"quorrel-view.exe", "view_probe.exe"});
+  wine_process monitor(box, "monitor", "quorrel-view.exe",
+                       {"--listen", "--for", "8", "--color=never", "--output", "listen.txt"});
+  ASSERT_TRUE(wait_for_error_text(monitor, "listening")) << monitor.standard_error();
+  // A writer that signals data ready without writing must not bring back the
+  // string before it, under that string's pid.
+  viewer_result poke = run_wine(box, "view_probe.exe", {"poke"});
+  EXPECT_EQ(poke.exit_code, 0);
+  viewer_result strings = run_wine(box, "view_probe.exe", {"strings"});
+  EXPECT_EQ(strings.exit_code, 0);
+  viewer_result ended = monitor.wait();
+  EXPECT_EQ(ended.exit_code, 0) << ended.standard_error;
+
+  // Other programs of the test run may write to the channel meanwhile.
+  std::string shown = read_file(box / "listen.txt");
+  EXPECT_EQ(lines_of(shown, probe_pid(poke.standard_output)),
+            (std::vector<std::string>{"before poke", "after poke"}));
+  EXPECT_EQ(lines_of(shown, probe_pid(strings.standard_output)), hostile_shown);
+  EXPECT_EQ(steering_bytes(shown), "");  // whoever else wrote
 }
 
 }  // namespace

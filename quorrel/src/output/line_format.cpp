@@ -9,8 +9,6 @@
 namespace quorrel {
 namespace {
 
-constexpr std::string_view level_names[] = {"UNKNOWN", "FATAL", "ERROR", "WARN", "INFO", "DEBUG"};
-
 char* put_text(char* out, std::string_view text) noexcept {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
@@ -18,36 +16,32 @@ char* put_text(char* out, std::string_view text) noexcept {
 
 }  // namespace
 
-std::string_view level_name(std::int32_t level) noexcept {
-  return level >= 1 && level <= 5 ? level_names[level] : level_names[0];
-}
+std::string_view level_name(std::int32_t level) noexcept { return line_shape::level_name(level); }
 
 line_stamp::line_stamp(const platform::local_time& time) noexcept {
-  char* out = put_decimal(bytes_, time.year, 4);
-  out = put_decimal(out, time.month, 2);
-  out = put_decimal(out, time.day, 2);
-  *out++ = ' ';
-  out = put_decimal(out, time.hour, 2);
-  *out++ = ':';
-  out = put_decimal(out, time.minute, 2);
-  *out++ = ':';
-  out = put_decimal(out, time.second, 2);
+  const unsigned fields[] = {time.year, time.month, time.day, time.hour, time.minute, time.second};
+  char* out = bytes_;
+  for (std::size_t i = 0; i < 6; ++i) {
+    out = put_decimal(out, fields[i], line_shape::stamp_fields[i].width);
+    if (line_shape::stamp_fields[i].after != '\0') *out++ = line_shape::stamp_fields[i].after;
+  }
   length_ = static_cast<std::size_t>(out - bytes_);
 }
 
 std::size_t write_header(char* line, std::string_view stamp, std::int32_t level,
                          std::string_view logger_name) noexcept {
   std::string_view name_of_level = level_name(level);
-  // The stamp, a blank, the level, " [", the name and "] -- ".
-  std::size_t length = stamp.size() + 1 + name_of_level.size() + 2 + logger_name.size() + 5;
+  std::size_t length = stamp.size() + line_shape::after_stamp.size() + name_of_level.size() +
+                       line_shape::name_opening.size() + logger_name.size() +
+                       line_shape::name_end.size();
   if (length + 1 > header_and_message_room) return 0;
 
   char* out = put_text(line, stamp);
-  *out++ = ' ';
+  out = put_text(out, line_shape::after_stamp);
   out = put_text(out, name_of_level);
-  out = put_text(out, " [");
+  out = put_text(out, line_shape::name_opening);
   out = put_text(out, logger_name);
-  put_text(out, "] -- ");
+  put_text(out, line_shape::name_end);
   return length;
 }
 

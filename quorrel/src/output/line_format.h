@@ -1,10 +1,12 @@
-// The text of a log line: "YYYYMMDD hh:mm:ss LEVEL [name] -- message" and CR LF.
+// Writing the header of a log line, "YYYYMMDD hh:mm:ss LEVEL [name] -- ", as
+// output/line_shape.h defines it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "output/line_shape.h"
 #include "platform/platform.h"
 
 namespace quorrel {
@@ -20,7 +22,7 @@ std::string_view level_name(std::int32_t level) noexcept;
 
 // The stamp at the start of a line, "%04d%02d%02d %02d:%02d:%02d": 17 bytes,
 // 18 with a five-digit year; a clock field wider than its padding takes all its
-// digits, up to five each.
+// digits, up to five each (line_shape.h).
 class line_stamp {
  public:
   line_stamp() noexcept = default;
@@ -28,7 +30,7 @@ class line_stamp {
   std::string_view text() const noexcept { return {bytes_, length_}; }
 
  private:
-  char bytes_[6 * 5 + 3] = {};
+  char bytes_[line_shape::longest_stamp] = {};
   std::size_t length_ = 0;
 };
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "output/line_shape.h"
 #include "wine_run.h"
 
 namespace wine_test {
 
 // The name that a line carries for a level.
-inline const char* level_name(int level) {
-  static const char* const names[] = {"UNKNOWN", "FATAL", "ERROR", "WARN", "INFO", "DEBUG"};
-  return names[level >= 1 && level <= 5 ? level : 0];
+inline std::string level_name(int level) {
+  return std::string(quorrel::line_shape::level_name(level));
 }
 
 inline std::vector<std::string> file_lines(const fs::path& path) {

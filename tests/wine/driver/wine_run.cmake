@@ -10,7 +10,9 @@ set(QUORREL_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH
 # test makes its own.
 function(quorrel_use_wine_run target cross_dir pointer_bits objdump sandboxes)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/wine_run.cpp)
-  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  # The line's one definition, output/line_shape.h, comes from the core's sources.
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}
+    ${PROJECT_SOURCE_DIR}/quorrel/src)
   target_compile_definitions(${target} PRIVATE
     QUORREL_WINDOWS_BIN="${cross_dir}/bin"
     QUORREL_WINDOWS_OBJDUMP="${objdump}"

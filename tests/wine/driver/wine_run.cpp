@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "output/line_shape.h"
 
 namespace wine_test {
 
@@ -154,10 +155,11 @@ std::vector<std::string> split_lines(const std::string& text, const std::string&
 
 bool is_line(const std::string& line, const std::string& level, const std::string& name,
              const std::string& message) {
-  static const std::regex stamp("[0-9]{8} [0-9]{2}:[0-9]{2}:[0-9]{2} ");
-  std::string rest = " " + level + " [" + name + "] -- " + message;
-  return line.size() == 17 + rest.size() && std::regex_match(line.substr(0, 18), stamp) &&
-         line.compare(17, std::string::npos, rest) == 0;
+  namespace shape = quorrel::line_shape;
+  std::size_t stamp = shape::stamp_length(line);
+  std::string rest = std::string(shape::after_stamp) + level + std::string(shape::name_opening) +
+                     name + std::string(shape::name_end) + message;
+  return stamp != 0 && line.compare(stamp, std::string::npos, rest) == 0;
 }
 
 }  // namespace wine_test

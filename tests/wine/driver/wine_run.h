@@ -82,7 +82,9 @@ std::vector<fs::path> files_in(const fs::path& dir);
 // Splits text at "\r\r\n" or "\r\n" (as given) into lines without the ending.
 std::vector<std::string> split_lines(const std::string& text, const std::string& ending);
 
-// True when line is "YYYYMMDD hh:mm:ss LEVEL [name] -- message" with any digits.
+// True when line is "<stamp> LEVEL [name] -- message" with any stamp that
+// output/line_shape.h accepts (17 bytes, or wider when a clock field outgrows
+// its width).
 bool is_line(const std::string& line, const std::string& level, const std::string& name,
              const std::string& message);
 

@@ -36,8 +36,8 @@ inline output_reading read_writer_lines(const std::vector<std::string>& lines) {
   output_reading reading;
   std::string last_stamp;
   for (const std::string& text : lines) {
-    // "YYYYMMDD hh:mm:ss" sorts as the times do; lines are stamped in turn.
-    std::string stamp = text.substr(0, 17);
+    // Stamps of one width sort as the times do; lines are stamped in turn.
+    std::string stamp = text.substr(0, quorrel::line_shape::stamp_length(text));
     if (stamp < last_stamp && reading.stamps_back.empty())
       reading.stamps_back = last_stamp + " <- " + stamp;
     last_stamp = std::max(last_stamp, stamp);
