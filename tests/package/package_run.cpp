@@ -45,15 +45,19 @@ fs::path install_tree(const fs::path& prefix, const fs::path& cross_tree) {
 }
 
 command_result configure_consumer(const std::string& prefix_path, const fs::path& build_dir,
-                                  const fs::path& app_dir, const std::string& version) {
-  return run_command({QUORREL_CMAKE, "-S", QUORREL_SOURCE_DIR "/tests/package/consumer",
-                      "-B", build_dir.string(), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                      "-DCMAKE_TOOLCHAIN_FILE=" QUORREL_CROSS_TOOLCHAIN,
-                      "-DCMAKE_PREFIX_PATH=" + prefix_path,
-                      "-DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON",
-                      "-DCMAKE_FIND_PACKAGE_NO_SYSTEM_PACKAGE_REGISTRY=ON",
-                      "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=" + app_dir.string(),
-                      "-DQUORREL_REQUESTED_VERSION=" + version});
+                                  const fs::path& app_dir, const std::string& version,
+                                  const std::vector<std::string>& settings) {
+  std::vector<std::string> argv = {QUORREL_CMAKE, "-S", QUORREL_SOURCE_DIR "/tests/package/consumer",
+                                   "-B", build_dir.string(), "-G", "Ninja",
+                                   "-DCMAKE_BUILD_TYPE=Release",
+                                   "-DCMAKE_TOOLCHAIN_FILE=" QUORREL_CROSS_TOOLCHAIN,
+                                   "-DCMAKE_PREFIX_PATH=" + prefix_path,
+                                   "-DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON",
+                                   "-DCMAKE_FIND_PACKAGE_NO_SYSTEM_PACKAGE_REGISTRY=ON",
+                                   "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=" + app_dir.string(),
+                                   "-DQUORREL_REQUESTED_VERSION=" + version};
+  argv.insert(argv.end(), settings.begin(), settings.end());
+  return run_command(argv);
 }
 
 std::string found_package_line(const fs::path& tree) {
@@ -69,17 +73,24 @@ std::string archive_name() {
   return std::string("quorrel-") + QUORREL_VERSION + "-" + QUORREL_PACKAGE_PLATFORM + ".zip";
 }
 
-fs::path unpacked_archive(const fs::path& work) {
-  fs::path archive_dir = work / "archive";
-  command_result packed = run_command({QUORREL_CPACK, "--config",
-                                       std::string(QUORREL_CROSS_TREE) + "/CPackConfig.cmake",
-                                       "-B", archive_dir.string()});
+fs::path packed_archive(const fs::path& dir, const fs::path& build,
+                        const std::string& source_date) {
+  std::vector<std::string> argv = {"env", "-u", "SOURCE_DATE_EPOCH"};
+  if (!source_date.empty()) argv.push_back("SOURCE_DATE_EPOCH=" + source_date);
+  argv.insert(argv.end(), {QUORREL_CPACK, "--config", (build / "CPackConfig.cmake").string(),
+                           "-B", dir.string()});
+  command_result packed = run_command(argv);
   EXPECT_EQ(packed.exit_code, 0) << packed.output;
+  return dir / archive_name();
+}
+
+fs::path unpacked_archive(const fs::path& work) {
+  fs::path archive = packed_archive(work / "archive");
   fs::path unpacked = work / "unpacked";
   fs::create_directories(unpacked);
   command_result unpacking = run_command(
       {"sh", "-c", "cd \"$1\" && \"$2\" -E tar xf \"$3\"", "unpack", unpacked.string(),
-       QUORREL_CMAKE, (archive_dir / archive_name()).string()});
+       QUORREL_CMAKE, archive.string()});
   EXPECT_EQ(unpacking.exit_code, 0) << unpacking.output;
   // The archive opens to one folder, named like the archive without ".zip".
   std::string top = archive_name();
