@@ -126,6 +126,20 @@ TEST(module_exports, export_directory_holds_the_five_names_in_alphabetical_ordin
   EXPECT_EQ(named_ordinals(exports, std::stoi(base.front())), expected);
 }
 
+// msvcrt.dll exports _vsnprintf_l from Windows Vista on, and the header says
+// so: an older Windows refuses the DLL at once rather than at a missing import.
+TEST(module_exports, header_names_vista_as_the_least_windows) {
+  std::string headers = private_headers();
+  for (const char* field : {"MajorOSystemVersion", "MajorSubsystemVersion"})
+    EXPECT_EQ(captures(headers, std::regex(std::string(field) + R"(\s+(\d+)\s*)")),
+              std::vector<std::string>{"6"})
+        << field;
+  for (const char* field : {"MinorOSystemVersion", "MinorSubsystemVersion"})
+    EXPECT_EQ(captures(headers, std::regex(std::string(field) + R"(\s+(\d+)\s*)")),
+              std::vector<std::string>{"0"})
+        << field;
+}
+
 // Nothing of USER32 either: its formatter needs the loader lock under Wine, and
 // loading it ties a console or service host to a window station.
 TEST(module_exports, imports_come_from_kernel32_and_msvcrt_only) {
