@@ -91,10 +91,10 @@ struct consumer_case {
 };
 
 // Folders as Windows users have them: a name outside ASCII, spaces,
-// parentheses and shell characters, and for all but CMake a ';' too (CMake
+// parentheses, brackets and shell characters, and for all but CMake a ';' too (CMake
 // splits its lists there, so no CMake path can name such a folder).
 const char* const odd_folder = "Données ünï (x86) & co $1";
-const char* const odd_folder_with_semicolon = "Données ünï; (x86) & co $1";
+const char* const odd_folder_with_semicolon = "Données ünï; (x86) [1] & co $1";
 
 const consumer_case consumer_cases[] = {
     {"cmake_package", false, "", build_with_cmake, "the CMake package"},
