@@ -2,7 +2,8 @@
 # Installs what building and testing quorrel needs on Debian 12, once: the
 # mingw-w64 cross compilers for 32- and 64-bit Windows, Wine with its 32- and
 # 64-bit loaders, CMake, Ninja, g++, GoogleTest, and for the package tests
-# clang-cl, lld-link, llvm-dlltool and pkg-config, and clang with libFuzzer.
+# clang-cl, lld-link, llvm-dlltool and pkg-config, clang and lld for the builds
+# that write a PDB, zip for a reproducible release archive, and clang with libFuzzer.
 # Does nothing when everything is there already.
 # One line per step; the package manager's output goes to build/setup.log and
 # is shown only when a step fails.
@@ -10,7 +11,7 @@ set -euo pipefail
 
 packages=(g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
           g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 wine wine32:i386 wine64
-          cmake ninja-build g++ clang libclang-rt-14-dev clang-tools lld llvm pkg-config
+          cmake ninja-build g++ clang libclang-rt-14-dev clang-tools lld llvm pkg-config zip
           libgtest-dev)
 # The side-by-side benchmark: the posix-thread compiler and spdlog with fmt,
 # header-only; valgrind for instruction profiles of the native core.

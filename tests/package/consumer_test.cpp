@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,27 +42,21 @@ command_result ask_pkg_config(const fs::path& tree, const std::vector<std::strin
   return run_command(argv);
 }
 
-std::vector<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> found;
-  for (std::string word; in >> word;) found.push_back(word);
-  return found;
-}
-
-command_result build_with_pkg_config(const fs::path& tree, const fs::path&,
+// The README's commands as a user types them into a shell, with the tree's
+// .pc folder alone on the path. pkg-config puts a backslash before each byte of
+// a path that a shell could take apart (a space, a ';', every byte of a
+// non-ASCII name); xargs reads those escapes back.
+command_result build_with_pkg_config(const fs::path& tree, const fs::path& work,
                                      const fs::path& app_dir) {
-  command_result flags = ask_pkg_config(tree, {"--cflags", "--libs", "quorrel"});
-  command_result bindir = ask_pkg_config(tree, {"--variable=bindir", "quorrel"});
-  if (flags.exit_code != 0) return flags;
-  if (bindir.exit_code != 0) return bindir;
-  std::vector<std::string> compile = {QUORREL_CROSS_CC, "-Wall", "-Werror",
-                                      (consumer_sources / "consumer.c").string(),
-                                      "-DCONSUMER_BUILD=\"pkg-config\"", "-o",
-                                      (app_dir / "app.exe").string()};
-  for (const auto& flag : words(flags.output)) compile.push_back(flag);
-  command_result compiled = run_command(compile);
-  if (compiled.exit_code != 0) return compiled;
-  return run_command({"cp", words(bindir.output).at(0) + "/quorrel.dll", app_dir.string()});
+  fs::create_directories(work / "no-system-pc");
+  return run_command(
+      {"env", "-u", "PKG_CONFIG_SYSROOT_DIR", "PKG_CONFIG_LIBDIR=" + (work / "no-system-pc").string(),
+       "sh", "-c",
+       "export PKG_CONFIG_PATH=\"$1/lib/pkgconfig\" && cd \"$2\" &&\n"
+       "pkg-config --cflags --libs quorrel | xargs \"$3\" -Wall -Werror \"$4\" \"$5\" -o app.exe &&\n"
+       "pkg-config --variable=bindir quorrel | xargs -I{} cp {}/quorrel.dll .",
+       "build", tree.string(), app_dir.string(), QUORREL_CROSS_CC,
+       (consumer_sources / "consumer.c").string(), "-DCONSUMER_BUILD=\"pkg-config\""});
 }
 
 // clang-cl and lld-link as MSVC's cl and link would be used, with no C run-time:
@@ -92,17 +85,32 @@ command_result build_msvc_style(const fs::path& tree, const fs::path& work,
 struct consumer_case {
   const char* name;
   bool from_archive;  // else from `cmake --install`
+  const char* folder; // the folder in the sandbox that holds the tree ("" for none)
   builder build;
   const char* built_through;
 };
 
+// Folders as Windows users have them: a name outside ASCII, spaces,
+// parentheses, brackets and shell characters, and for all but CMake a ';' too (CMake
+// splits its lists there, so no CMake path can name such a folder).
+const char* const odd_folder = "Données ünï (x86) & co $1";
+const char* const odd_folder_with_semicolon = "Données ünï; (x86) [1] & co $1";
+
 const consumer_case consumer_cases[] = {
-    {"cmake_package", false, build_with_cmake, "the CMake package"},
-    {"pkg_config", false, build_with_pkg_config, "pkg-config"},
-    {"msvc_import_library", false, build_msvc_style, "quorrel.lib"},
-    {"cmake_package_from_archive", true, build_with_cmake, "the CMake package"},
-    {"pkg_config_from_archive", true, build_with_pkg_config, "pkg-config"},
-    {"msvc_import_library_from_archive", true, build_msvc_style, "quorrel.lib"},
+    {"cmake_package", false, "", build_with_cmake, "the CMake package"},
+    {"pkg_config", false, "", build_with_pkg_config, "pkg-config"},
+    {"msvc_import_library", false, "", build_msvc_style, "quorrel.lib"},
+    {"cmake_package_from_archive", true, "", build_with_cmake, "the CMake package"},
+    {"pkg_config_from_archive", true, "", build_with_pkg_config, "pkg-config"},
+    {"msvc_import_library_from_archive", true, "", build_msvc_style, "quorrel.lib"},
+    {"cmake_package_in_a_folder_of_non_ascii_name", false, odd_folder, build_with_cmake,
+     "the CMake package"},
+    {"pkg_config_in_a_folder_with_a_semicolon", false, odd_folder_with_semicolon,
+     build_with_pkg_config, "pkg-config"},
+    {"pkg_config_from_archive_in_a_folder_with_a_semicolon", true, odd_folder_with_semicolon,
+     build_with_pkg_config, "pkg-config"},
+    {"msvc_import_library_in_a_folder_with_a_semicolon", false, odd_folder_with_semicolon,
+     build_msvc_style, "quorrel.lib"},
 };
 
 void PrintTo(const consumer_case& which, std::ostream* out) { *out << which.name; }
@@ -112,7 +120,8 @@ class consumer : public testing::TestWithParam<consumer_case> {};
 TEST_P(consumer, builds_and_logs_to_every_output) {
   const consumer_case& which = GetParam();
   sandbox box;
-  fs::path tree = which.from_archive ? unpacked_archive(box.dir()) : install_tree(box / "tree");
+  fs::path place = box / which.folder;
+  fs::path tree = which.from_archive ? unpacked_archive(place) : install_tree(place / "tree");
   fs::create_directories(box / "app");
   command_result built = which.build(tree, box.dir(), box / "app");
   ASSERT_EQ(built.exit_code, 0) << built.output;
@@ -138,23 +147,97 @@ TEST_P(consumer, builds_and_logs_to_every_output) {
 INSTANTIATE_TEST_SUITE_P(trees, consumer, testing::ValuesIn(consumer_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(cmake_package, serves_its_own_major_version_only) {
+// While the major version is 0 a minor version may break the one before it:
+// a tree serves a request for its own major and minor version only.
+TEST(cmake_package, serves_its_own_minor_version_only_while_at_0) {
   struct request {
-    const char* version;  // as passed to find_package; "" asks for none
+    const char* tree_version;  // "" for this build's; else its version file rewritten
+    const char* version;       // as passed to find_package; "" asks for none
     bool found;
   };
   const request requests[] = {
-      {"", true}, {"0.1", true}, {QUORREL_VERSION, true}, {"0.2", false}, {"1.0", false},
+      {"", "", true},          {"", "0.1", true},      {"", QUORREL_VERSION, true},
+      {"", "0.1...<0.2", true}, {"", "0.0", false},    {"", "0.2", false},
+      {"", "1.0", false},      {"0.2.0", "0.1", false}, {"0.1.7", "0.1", true},
+  };
+  sandbox box;
+  for (const request& asked : requests) {
+    std::string label = std::string("tree ") + (*asked.tree_version ? asked.tree_version : QUORREL_VERSION) +
+                        ", find_package(quorrel " + asked.version + ")";
+    fs::path work = box / ("r" + std::to_string(&asked - requests));
+    fs::path tree = install_tree(work / "tree");
+    if (*asked.tree_version) {
+      fs::path version_file = tree / "lib/cmake/quorrel/quorrelConfigVersion.cmake";
+      std::string text = read_file(version_file);
+      for (std::size_t at; (at = text.find(QUORREL_VERSION)) != std::string::npos;)
+        text.replace(at, std::string(QUORREL_VERSION).size(), asked.tree_version);
+      std::ofstream(version_file, std::ios::binary | std::ios::trunc) << text;
+    }
+    command_result configured =
+        configure_consumer(tree.string(), work / "build", work / "app", asked.version);
+    EXPECT_EQ(configured.exit_code == 0, asked.found) << label << "\n" << configured.output;
+  }
+}
+
+// quorrel has no components: one asked for as required fails, as
+// check_required_components makes it, and says so; an optional one does not.
+TEST(cmake_package, fails_for_an_unknown_required_component) {
+  struct request {
+    const char* arguments;
+    bool found;
+  };
+  const request requests[] = {
+      {"COMPONENTS;nosuch", false},
+      {"OPTIONAL_COMPONENTS;nosuch", true},
   };
   sandbox box;
   fs::path tree = install_tree(box / "tree");
   for (const request& asked : requests) {
-    fs::path build_dir = box / (std::string("build-") + asked.version);
+    fs::path work = box / ("r" + std::to_string(&asked - requests));
     command_result configured =
-        configure_consumer(tree.string(), build_dir, box / "app", asked.version);
-    EXPECT_EQ(configured.exit_code == 0, asked.found)
-        << "find_package(quorrel " << asked.version << ")\n" << configured.output;
+        configure_consumer(tree.string(), work / "build", work / "app", "",
+                           {std::string("-DQUORREL_REQUESTED_COMPONENTS=") + asked.arguments});
+    EXPECT_EQ(configured.exit_code == 0, asked.found) << asked.arguments << "\n" << configured.output;
+    if (!asked.found)
+      EXPECT_NE(configured.output.find("quorrel has no components (asked for: nosuch)"),
+                std::string::npos)
+          << configured.output;
   }
+}
+
+// A project for Linux given the Windows tree would link a program that cannot
+// run; it is refused at configure, with the reason.
+TEST(cmake_package, refuses_a_linux_project_at_configure) {
+  sandbox box;
+  fs::path tree = install_tree(box / "tree");
+  command_result configured = configure_consumer(tree.string(), box / "build", box / "app", "",
+                                                 {"-DCMAKE_TOOLCHAIN_FILE="});
+  EXPECT_NE(configured.exit_code, 0) << configured.output;
+  EXPECT_NE(configured.output.find("a Windows DLL, which a project for Linux cannot use"),
+            std::string::npos)
+      << configured.output;
+  EXPECT_FALSE(fs::exists(box / "build/build.ninja")) << "configure went on";
+}
+
+// The library's own build with a compiler of the MSVC family stops at
+// configure with one line that says what builds the library and how MSVC
+// programs take it, instead of failing later inside Ninja.
+TEST(library_build, an_msvc_style_compiler_is_told_at_configure_what_builds_it) {
+  sandbox box;
+  command_result configured = run_command(
+      {QUORREL_CMAKE, "-S", QUORREL_SOURCE_DIR, "-B", (box / "build").string(), "-G", "Ninja",
+       "-DCMAKE_SYSTEM_NAME=Windows", "-DCMAKE_C_COMPILER=" QUORREL_CLANG_CL,
+       "-DCMAKE_CXX_COMPILER=" QUORREL_CLANG_CL, "-DCMAKE_C_COMPILER_TARGET=" QUORREL_MSVC_TARGET,
+       "-DCMAKE_CXX_COMPILER_TARGET=" QUORREL_MSVC_TARGET, "-DCMAKE_LINKER=" QUORREL_LLD_LINK,
+       // No Microsoft libraries here: the compiler checks compile without linking.
+       "-DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY"});
+  EXPECT_NE(configured.exit_code, 0) << configured.output;
+  std::string line;
+  for (const std::string& each : split_lines(configured.output, "\n"))
+    if (each.find("quorrel.dll is built by mingw-w64 gcc or clang") != std::string::npos) line = each;
+  EXPECT_NE(line.find("cmake --preset win32"), std::string::npos) << configured.output;
+  EXPECT_NE(line.find("lib/quorrel.lib"), std::string::npos) << configured.output;
+  EXPECT_FALSE(fs::exists(box / "build/build.ninja")) << "configure went on";
 }
 
 // The version file's verdict on projects of every architecture, read with the
@@ -162,6 +245,7 @@ TEST(cmake_package, serves_its_own_major_version_only) {
 // compilers of the MSVC family name.
 TEST(cmake_package, refuses_a_project_of_another_architecture) {
   struct project {
+    const char* system;        // CMAKE_SYSTEM_NAME; "" as in a script
     const char* pointer_size;  // "" for a project that enables no language
     const char* c_target;
     const char* cxx_target;
@@ -169,29 +253,39 @@ TEST(cmake_package, refuses_a_project_of_another_architecture) {
   };
   const bool wide = QUORREL_WINDOWS_POINTER_BITS == 64;
   const char* own_size = wide ? "8" : "4";
+  const char* other_size = wide ? "4" : "8";
   std::vector<project> projects = {
-      {own_size, "", "", nullptr},
-      {"", "", "", nullptr},
-      {own_size, wide ? "x64" : "X86", "", nullptr},
-      {wide ? "4" : "8", "", "", wide ? "which a 32-bit project cannot use; put the 32-bit"
-                                      : "which a 64-bit project cannot use; put the 64-bit"},
-      {own_size, wide ? "ARM64" : "ARMV7", "",
+      {"Windows", own_size, "", "", nullptr},
+      {"Windows", "", "", "", nullptr},
+      {"", own_size, "", "", nullptr},
+      {"Windows", own_size, wide ? "x64" : "X86", "", nullptr},
+      {"Windows", other_size, "", "", wide ? "which a 32-bit project cannot use; put the 32-bit"
+                                           : "which a 64-bit project cannot use; put the 64-bit"},
+      {"Windows", own_size, wide ? "ARM64" : "ARMV7", "",
        wide ? "which a project for ARM64 cannot use" : "which a project for ARMV7 cannot use"},
-      {own_size, "", "ARM64", "which a project for ARM64 cannot use"},
+      {"Windows", own_size, "", "ARM64", "which a project for ARM64 cannot use"},
+      // Cygwin and MSYS2 programs are Windows programs that load DLLs.
+      {"CYGWIN", own_size, "", "", nullptr},
+      {"MSYS", own_size, "", "", nullptr},
+      {"Linux", own_size, "", "", "a Windows DLL, which a project for Linux cannot use"},
+      {"Linux", other_size, "", "", "a Windows DLL, which a project for Linux cannot use"},
+      {"Darwin", own_size, "", "", "a Windows DLL, which a project for Darwin cannot use"},
   };
-  if (wide) projects.push_back({"8", "ARM64EC", "", nullptr});  // loads x64 DLLs
+  if (wide) projects.push_back({"Windows", "8", "ARM64EC", "", nullptr});  // loads x64 DLLs
 
   sandbox box;
   fs::path version_file = install_tree(box / "tree") / "lib/cmake/quorrel/quorrelConfigVersion.cmake";
   for (const project& asked : projects) {
     std::ofstream(box / "ask.cmake")
+        << "set(CMAKE_SYSTEM_NAME \"" << asked.system << "\")\n"
         << "set(CMAKE_SIZEOF_VOID_P \"" << asked.pointer_size << "\")\n"
         << "set(CMAKE_C_COMPILER_ARCHITECTURE_ID \"" << asked.c_target << "\")\n"
         << "set(CMAKE_CXX_COMPILER_ARCHITECTURE_ID \"" << asked.cxx_target << "\")\n"
         << "include(\"" << version_file.string() << "\")\n"
         << "message(\"unsuitable=[${PACKAGE_VERSION_UNSUITABLE}] ${PACKAGE_VERSION}\")\n";
     command_result verdict = run_command({QUORREL_CMAKE, "-P", (box / "ask.cmake").string()});
-    std::string context = std::string("pointer size '") + asked.pointer_size + "', targets '" +
+    std::string context = std::string("system '") + asked.system + "', pointer size '" +
+                          asked.pointer_size + "', targets '" +
                           asked.c_target + "' '" + asked.cxx_target + "'\n" + verdict.output;
     EXPECT_EQ(verdict.exit_code, 0) << context;
     if (asked.refusal == nullptr) {

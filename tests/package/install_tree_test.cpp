@@ -15,8 +15,12 @@ using namespace package_test;
 using wine_test::read_file;
 using wine_test::sandbox;
 
+// A tree built by clang holds the DLL's PDB beside it.
 const std::vector<std::string> expected_files = {
     "bin/quorrel-view.exe", "bin/quorrel.dll",
+#if QUORREL_TREE_HAS_PDB
+    "bin/quorrel.pdb",
+#endif
     "include/quorrel.h",
     "lib/cmake/quorrel/quorrelConfig.cmake",
     "lib/cmake/quorrel/quorrelConfigVersion.cmake",

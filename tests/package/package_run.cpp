@@ -56,7 +56,7 @@ command_result configure_consumer(const std::string& prefix_path, const fs::path
                                    "-DCMAKE_FIND_PACKAGE_NO_SYSTEM_PACKAGE_REGISTRY=ON",
                                    "-DCMAKE_RUNTIME_OUTPUT_DIRECTORY=" + app_dir.string(),
                                    "-DQUORREL_REQUESTED_VERSION=" + version};
-  for (const auto& setting : settings) argv.push_back("-D" + setting);
+  argv.insert(argv.end(), settings.begin(), settings.end());
   return run_command(argv);
 }
 
@@ -73,17 +73,24 @@ std::string archive_name() {
   return std::string("quorrel-") + QUORREL_VERSION + "-" + QUORREL_PACKAGE_PLATFORM + ".zip";
 }
 
-fs::path unpacked_archive(const fs::path& work) {
-  fs::path archive_dir = work / "archive";
-  command_result packed = run_command({QUORREL_CPACK, "--config",
-                                       std::string(QUORREL_CROSS_TREE) + "/CPackConfig.cmake",
-                                       "-B", archive_dir.string()});
+fs::path packed_archive(const fs::path& dir, const fs::path& build,
+                        const std::string& source_date) {
+  std::vector<std::string> argv = {"env", "-u", "SOURCE_DATE_EPOCH"};
+  if (!source_date.empty()) argv.push_back("SOURCE_DATE_EPOCH=" + source_date);
+  argv.insert(argv.end(), {QUORREL_CPACK, "--config", (build / "CPackConfig.cmake").string(),
+                           "-B", dir.string()});
+  command_result packed = run_command(argv);
   EXPECT_EQ(packed.exit_code, 0) << packed.output;
+  return dir / archive_name();
+}
+
+fs::path unpacked_archive(const fs::path& work) {
+  fs::path archive = packed_archive(work / "archive");
   fs::path unpacked = work / "unpacked";
   fs::create_directories(unpacked);
   command_result unpacking = run_command(
       {"sh", "-c", "cd \"$1\" && \"$2\" -E tar xf \"$3\"", "unpack", unpacked.string(),
-       QUORREL_CMAKE, (archive_dir / archive_name()).string()});
+       QUORREL_CMAKE, archive.string()});
   EXPECT_EQ(unpacking.exit_code, 0) << unpacking.output;
   // The archive opens to one folder, named like the archive without ".zip".
   std::string top = archive_name();

@@ -27,8 +27,8 @@ fs::path install_tree(const fs::path& prefix, const fs::path& cross_tree = QUORR
 
 // Configures the user's project in tests/package/consumer for the architecture
 // under test, looking for quorrel on `prefix_path` (CMake's ';'-separated list)
-// and nowhere else; `version` is what find_package asks for ("" for none);
-// `settings` are further -D arguments.
+// and nowhere else; `version` is what find_package asks for ("" for none), and
+// `settings` are further -D arguments, which override those before them.
 command_result configure_consumer(const std::string& prefix_path, const fs::path& build_dir,
                                   const fs::path& app_dir, const std::string& version = "",
                                   const std::vector<std::string>& settings = {});
@@ -42,6 +42,11 @@ std::string consumer_message(const std::string& built_through);
 
 // The name of the release archive, quorrel-<version>-<platform>.zip.
 std::string archive_name();
+
+// Packs the build tree `build` with CPack into `dir` and returns the archive;
+// `source_date`, when given, is the SOURCE_DATE_EPOCH of the run.
+fs::path packed_archive(const fs::path& dir, const fs::path& build = QUORREL_CROSS_TREE,
+                        const std::string& source_date = "");
 
 // Packs the cross build with CPack into `work`/archive, unpacks the archive into
 // `work`/unpacked and returns the tree inside it.

@@ -88,9 +88,11 @@ TEST_P(subproject, takes_only_the_library_unless_asked) {
   const subproject_case& which = GetParam();
   sandbox box;
   fs::path build_dir = box / "build";
-  std::vector<std::string> settings = which.settings;
-  settings.push_back(which.fetched ? "CONSUMER_QUORREL_ARCHIVE=" + source_archive(box.dir()).string()
-                                   : std::string("CONSUMER_QUORREL_SOURCE=") + QUORREL_SOURCE_DIR);
+  std::vector<std::string> settings;
+  for (const std::string& setting : which.settings) settings.push_back("-D" + setting);
+  settings.push_back(which.fetched
+                         ? "-DCONSUMER_QUORREL_ARCHIVE=" + source_archive(box.dir()).string()
+                         : std::string("-DCONSUMER_QUORREL_SOURCE=") + QUORREL_SOURCE_DIR);
   ask_for_targets(build_dir);
   command_result configured = configure_consumer("", build_dir, box / "app", "", settings);
   ASSERT_EQ(configured.exit_code, 0) << configured.output;

@@ -19,20 +19,24 @@ namespace {
 
 using namespace wine_test;
 
-// What a binutils tool of the tested build's cross toolchain ("objdump -p",
-// "nm --defined-only") prints for the built quorrel.dll.
-std::string inspect_module(const std::string& tool_and_options) {
-  std::string objdump = tested_build().objdump;
-  std::string toolchain_prefix = objdump.substr(0, objdump.rfind("objdump"));
-  std::string command = toolchain_prefix + tool_and_options + " '" +
-                        (windows_bin() / "quorrel.dll").string() + "' 2>&1";
-  std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
+// What a shell command prints, its errors included.
+std::string command_output(const std::string& command) {
+  std::unique_ptr<FILE, decltype(&pclose)> pipe(popen((command + " 2>&1").c_str(), "r"), &pclose);
   std::string text;
   if (pipe == nullptr) return text;
   char chunk[4096];
   for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe.get())) > 0;)
     text.append(chunk, got);
   return text;
+}
+
+// What a binutils tool of the tested build's cross toolchain ("objdump -p",
+// "nm --defined-only") prints for the built quorrel.dll.
+std::string inspect_module(const std::string& tool_and_options) {
+  std::string objdump = tested_build().objdump;
+  std::string toolchain_prefix = objdump.substr(0, objdump.rfind("objdump"));
+  return command_output(toolchain_prefix + tool_and_options + " '" +
+                        (windows_bin() / "quorrel.dll").string() + "'");
 }
 
 std::string private_headers() { return inspect_module("objdump -p"); }
@@ -101,11 +105,15 @@ TEST(module_exports, export_directory_holds_the_five_names_in_alphabetical_ordin
   EXPECT_EQ(captures(exports, std::regex(R"(Name\s+[0-9a-fA-F]+\s+(\S+)\s*)")),
             std::vector<std::string>{"quorrel.dll"});
   std::vector<std::string> base = captures(exports, std::regex(R"(Ordinal Base\s+(\d+)\s*)"));
-  ASSERT_EQ(base, std::vector<std::string>{"1"});
+  ASSERT_EQ(base.size(), 1u);
   // No data, no forwarders, no unnamed entries: five addresses and five names.
+  // GNU ld starts the table at ordinal 1; lld 14 at 0, with that slot empty
+  // (no address, so no export).
+  const bool empty_ordinal_0 = base.front() == "0";
+  if (!empty_ordinal_0) EXPECT_EQ(base.front(), "1");
   std::string counts = between(exports, "Number in:", "Table Addresses");
   EXPECT_EQ(captures(counts, std::regex(R"(\s*Export Address Table\s+([0-9a-fA-F]+)\s*)")),
-            std::vector<std::string>{"00000005"});
+            std::vector<std::string>{empty_ordinal_0 ? "00000006" : "00000005"});
   EXPECT_EQ(captures(counts, std::regex(R"(\s*\[Name Pointer/Ordinal\] Table\s+([0-9a-fA-F]+)\s*)")),
             std::vector<std::string>{"00000005"});
   EXPECT_EQ(captures(exports, std::regex(R"(\s*\[\s*\d+\] \+base\[\s*\d+\]\s+[0-9a-fA-F]+ (.*))")),
@@ -116,6 +124,20 @@ TEST(module_exports, export_directory_holds_the_five_names_in_alphabetical_ordin
       {4, "zov_set_logger_level"}, {5, "zov_write_log"},
   };
   EXPECT_EQ(named_ordinals(exports, std::stoi(base.front())), expected);
+}
+
+// msvcrt.dll exports _vsnprintf_l from Windows Vista on, and the header says
+// so: an older Windows refuses the DLL at once rather than at a missing import.
+TEST(module_exports, header_names_vista_as_the_least_windows) {
+  std::string headers = private_headers();
+  for (const char* field : {"MajorOSystemVersion", "MajorSubsystemVersion"})
+    EXPECT_EQ(captures(headers, std::regex(std::string(field) + R"(\s+(\d+)\s*)")),
+              std::vector<std::string>{"6"})
+        << field;
+  for (const char* field : {"MinorOSystemVersion", "MinorSubsystemVersion"})
+    EXPECT_EQ(captures(headers, std::regex(std::string(field) + R"(\s+(\d+)\s*)")),
+              std::vector<std::string>{"0"})
+        << field;
 }
 
 // Nothing of USER32 either: its formatter needs the loader lock under Wine, and
@@ -133,9 +155,15 @@ TEST(module_exports, imports_come_from_kernel32_and_msvcrt_only) {
 // semaphore each. None of it may be linked in (the start-up code's weak
 // reference to the frame registration stays unresolved).
 TEST(module_exports, links_none_of_the_exception_machinery) {
-  // Code and data of the module: "address type name" with a section's type.
+  // Code and data of the module: "address type name" with a section's type; a
+  // DLL linked by lld with a PDB has no symbol table, and the PDB's public
+  // symbols name what it linked.
+  fs::path pdb = windows_bin() / "quorrel.pdb";
   std::vector<std::string> symbols =
-      captures(inspect_module("nm --defined-only"), std::regex(R"([0-9a-f]+ [TtDdBbRr] (\S+))"));
+      fs::exists(pdb)
+          ? captures(command_output("llvm-pdbutil dump -publics '" + pdb.string() + "'"),
+                     std::regex(R"(.*S_PUB32 \[size = \d+\] `([^`]+)`.*)"))
+          : captures(inspect_module("nm --defined-only"), std::regex(R"([0-9a-f]+ [TtDdBbRr] (\S+))"));
   ASSERT_TRUE(std::find(symbols.begin(), symbols.end(), "_zov_write_log") != symbols.end() ||
               std::find(symbols.begin(), symbols.end(), "zov_write_log") != symbols.end());
   for (const char* part : {"__cxa_throw", "__cxa_allocate_exception", "__gxx_personality",

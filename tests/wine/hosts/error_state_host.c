@@ -65,10 +65,7 @@ static int get_level(void) {
 }
 static int rejected_level(void) { return zov_write_log(net, ZOV_DEBUG, "no output takes %d", 5); }
 static int null_logger(void) { return zov_write_log(NULL, ZOV_FATAL, "m"); }
-static int null_format(void) {
-  const char* no_format = NULL;
-  return zov_write_log(net, ZOV_FATAL, no_format);
-}
+static int null_format(void) { return zov_write_log(net, ZOV_FATAL, NULL); }
 static int dir_null(void) { return zov_set_log_dir(NULL); }
 static int dir_backslash(void) { return zov_set_log_dir(L"\\"); }
 static int dir_taken(void) { return zov_set_log_dir(L"kept-logs"); }

@@ -23,6 +23,8 @@
 
 #include <windows.h>
 
+static void* volatile taken_block;
+
 /* Regions taken from the address space, given back by release_memory. */
 static void* regions[1 << 16];
 static size_t region_count;
@@ -44,8 +46,10 @@ static void exhaust_memory(void) {
     for (size = (size_t)1 << 20; size >= 1; size /= 2)
       while (HeapAlloc(heaps[i], 0, size) != NULL) {
       }
+  /* Each block is kept through a volatile pointer: clang drops an allocation
+   * whose result is only compared with null, and takes it as a success. */
   for (size = (size_t)1 << 20; size >= 1; size /= 2)
-    while (malloc(size) != NULL) {
+    while ((taken_block = malloc(size)) != NULL) {
     }
 }
 
