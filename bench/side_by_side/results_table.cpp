@@ -6,7 +6,7 @@
 namespace side_by_side {
 namespace {
 
-constexpr int label_width = 50;
+constexpr int label_width = 62;
 
 // Nanoseconds with a precision that suits their size.
 void print_ns(std::FILE* out, double ns) {

@@ -2,6 +2,7 @@
 // round and up to three ratios that its section names.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ namespace side_by_side {
 struct table_row {
   std::string label;
   const bench::rounds* ns;
-  std::vector<double> ratios;  // one per ratio name of the section; NaN leaves it blank
+  std::vector<double> ratios;  // one per ratio name of the section; no_ratio leaves it blank
 };
 
 struct table_section {
@@ -23,6 +24,9 @@ struct table_section {
 };
 
 void print_table(std::FILE* out, const std::vector<table_section>& sections);
+
+// A ratio left blank.
+const double no_ratio = std::nan("");
 
 // Median over median: how many times the reference's cost a row costs.
 double ratio(const bench::rounds& row, const bench::rounds& reference);
