@@ -5,6 +5,7 @@
 // Usage: side_by_side.exe [--only NAME[,NAME...]] [--viewer-lines N]
 //                         [--viewer-variant "ARGUMENTS"]... <folder for the files>
 //        side_by_side.exe --list
+//        side_by_side.exe --flood LINES FILE   (the viewer section's writer)
 // Standard output of the process is pointed at a file in that folder before
 // quorrel.dll is loaded, so that the row with standard output writes to a
 // redirected stream; the tables go to the stream the program started with.
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "flood_host.h"
 #include "line_text.h"
 #include "section.h"
 
@@ -166,6 +168,9 @@ int run(const arguments& args) {
 }  // namespace side_by_side
 
 int main(int argc, char** argv) {
+  // Started again by the viewer section as the writer that its rows time.
+  if (argc == 4 && std::string(argv[1]) == side_by_side::flood_switch)
+    return side_by_side::run_flood_host(std::atol(argv[2]), side_by_side::wide(argv[3]));
   side_by_side::arguments args;
   std::string error = side_by_side::parse(argc, argv, args);
   if (!error.empty()) {

@@ -17,6 +17,8 @@ const std::vector<section>& all_sections() {
        run_registry_section},
       {"threads", "threads writing file lines at once, beside a locked WriteFile and spdlog",
        run_threads_section},
+      {"viewer", "quorrel-view beside a bare debug-event loop and a bare DBWIN monitor",
+       run_viewer_section},
       {"open", "the one-time cost of the log file's open", run_open_section},
       {"steps", "each system step of a line alone", run_steps_section},
   };
