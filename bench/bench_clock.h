@@ -42,6 +42,7 @@ class rounds {
     return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
   }
   std::size_t count() const { return values_.size(); }
+  double operator[](std::size_t round) const { return values_[round]; }
 
  private:
   std::vector<double> values_;

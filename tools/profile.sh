@@ -50,8 +50,8 @@ callgrind_annotate --inclusive=yes --auto=no --threshold=100 "$out" | awk -v lin
     rest = total
     n = split("message formatting (glibc vsnprintf)|header|clock read|lock enter|lock leave|log file write", names, "|")
     for (i = 1; i <= n; ++i) {
-      printf "  %-34s %7.0f  %5.1f%%\n", names[i], part[names[i]] / lines, 100 * part[names[i]] / total
+      printf "  %-38s %7.0f  %5.1f%%\n", names[i], part[names[i]] / lines, 100 * part[names[i]] / total
       rest -= part[names[i]]
     }
-    printf "  %-34s %7.0f  %5.1f%%\n", "the rest of the core", rest / lines, 100 * rest / total
+    printf "  %-38s %7.0f  %5.1f%%\n", "the rest of the core", rest / lines, 100 * rest / total
   }'

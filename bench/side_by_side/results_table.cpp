@@ -22,6 +22,13 @@ double ratio(const bench::rounds& row, const bench::rounds& reference) {
   return row.median() / reference.median();
 }
 
+double paired_ratio(const bench::rounds& row, const bench::rounds& reference) {
+  bench::rounds ratios;
+  for (std::size_t i = 0; i < row.count() && i < reference.count(); ++i)
+    ratios.add(row[i] / reference[i]);
+  return ratios.median();
+}
+
 double speed_ratio(const bench::rounds& row, const bench::rounds& reference) {
   return reference.median() / row.median();
 }

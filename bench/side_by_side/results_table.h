@@ -30,6 +30,10 @@ const double no_ratio = std::nan("");
 
 // Median over median: how many times the reference's cost a row costs.
 double ratio(const bench::rounds& row, const bench::rounds& reference);
+// The median of the rounds' own ratios, round i over the reference's round i:
+// for contenders so slow and noisy that a drift of the machine's load between
+// rounds moves the medians more than the contenders differ.
+double paired_ratio(const bench::rounds& row, const bench::rounds& reference);
 // Reference over row: throughput of the row relative to the reference.
 double speed_ratio(const bench::rounds& row, const bench::rounds& reference);
 

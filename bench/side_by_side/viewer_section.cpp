@@ -16,7 +16,7 @@
 namespace side_by_side {
 namespace {
 
-constexpr int round_count = 9;
+constexpr int round_count = 15;
 
 struct viewer_row {
   std::string label;
@@ -104,20 +104,21 @@ bool run_viewer_section(const bench_context& context, goal_list& goals) {
     const viewer_row* plain = find_row(rows, row.mode, false);
     table.rows.push_back(
         {row.label, &row.measured->ns,
-         {bare != nullptr ? ratio(row.measured->ns, bare->measured->ns) : no_ratio,
-          plain != nullptr ? ratio(row.measured->ns, plain->measured->ns) : no_ratio}});
+         {bare != nullptr ? paired_ratio(row.measured->ns, bare->measured->ns) : no_ratio,
+          plain != nullptr ? paired_ratio(row.measured->ns, plain->measured->ns) : no_ratio}});
   }
   print_table(stdout, {table});
   std::printf("  the writer: this program started again (--flood), quorrel.dll's debugger "
               "channel alone, the one line;\n  a debuggee waits for its debugger at each line, "
-              "a writer for the monitor to free the buffer.\n");
+              "a writer for the monitor to free the buffer.\n  ratios: the median of each "
+              "round's own ratio (runs of one round are seconds apart).\n");
 
   auto judge = [&](const std::string& what, const viewer_row& row, const viewer_row& against,
                    double aim) {
     if (row.least_received < setup.lines || against.least_received < setup.lines)
       goals.add(what, "lost", "<= " + std::to_string(aim).substr(0, 4), false);
     else
-      goals.at_most(what, ratio(row.measured->ns, against.measured->ns), aim);
+      goals.at_most(what, paired_ratio(row.measured->ns, against.measured->ns), aim);
   };
   for (viewer_mode mode : {viewer_mode::debuggee, viewer_mode::listen}) {
     const viewer_row& bare = *find_row(rows, mode, true);
