@@ -160,6 +160,7 @@ bool run_registry_section(const bench_context& context, goal_list& goals) {
   bench::memory_use after_unload = bench::memory_now();
   largest.module = nullptr;
   unload_all(sizes);
+  spdlog_contenders::drop_all();
 
   table_section table{"Look-up of an existing name: ns per call (" + std::to_string(round_count) +
                           " rounds of " + std::to_string(lookups_per_round) +
