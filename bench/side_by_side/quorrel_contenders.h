@@ -2,6 +2,11 @@
 // whose one export has the shape of zov_write_log.
 #pragma once
 
+#include <windows.h>
+
+#include <string>
+
+#include "line_text.h"
 #include "quorrel.h"
 
 namespace side_by_side {
@@ -18,12 +23,23 @@ struct quorrel_api {
 // or what could not be loaded.
 const char* load_libraries(quorrel_api& api);
 
+// Copies the loaded quorrel.dll to `path`, a file name of its own. A copy
+// loads as a module of its own, with its own registry and log file, that
+// FreeLibrary can unload while quorrel.dll stays.
+bool copy_quorrel(const std::wstring& path);
+// Loads such a copy and fills get_logger, set_logger_level, write_log and
+// set_log_dir; null when it cannot be loaded.
+HMODULE load_quorrel_copy(const std::wstring& path, quorrel_api& api);
+
 class quorrel_contenders {
  public:
   explicit quorrel_contenders(const quorrel_api& api);
 
-  // ns per line of the logger "bench" written to the log file alone.
+  // ns per line of the logger "bench" written to the log file alone, from the
+  // format with %.3f.
   double file_only(long lines) { return ns_per_line(file_only_, lines); }
+  // ... from the format of plain conversions: the same bytes.
+  double file_only_plain(long lines);
   // ... to the log file and to standard output.
   double file_and_standard_output(long lines) { return ns_per_line(file_and_stdout_, lines); }
   // ... of the root logger as it starts: debugger channel and log file.
@@ -39,6 +55,7 @@ class quorrel_contenders {
   double ns_per_line(logger* target, long lines);
 
   quorrel_api api_;
+  served_texts served_;
   logger* file_only_;
   logger* file_and_stdout_;
   logger* root_;
