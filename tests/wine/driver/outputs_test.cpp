@@ -195,7 +195,7 @@ TEST(formatting, plain_formats_give_the_bytes_of_msvcrts_formatter) {
   const std::string nul(1, '\0');
   // The messages, written from the behaviour of printf: a null %s prints
   // "(null)", a %c takes the low byte of its int, cuts fall at 8191 bytes of
-  // message and at the header's room.
+  // message and at the header's room, and beyond the cut nothing is read.
   const struct {
     std::string name;
     std::string message;
@@ -208,6 +208,7 @@ TEST(formatting, plain_formats_give_the_bytes_of_msvcrts_formatter) {
       {"*", pattern(8191)},
       {"*", pattern(9000).substr(9000 - 8188) + "-21"},
       {"*", pattern(9000).substr(9000 - 8189) + nul + "t"},
+      {"*", pattern(8191)},
       {"*", pattern(8191)},
       {long_name, pattern(60)},
       {long_name, pattern(9000).substr(9000 - 49) + "|-214748364"},

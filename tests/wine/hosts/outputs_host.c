@@ -16,7 +16,8 @@
  *                  of a table, at INFO, twice: as it is, which the library
  *                  composes itself, then with a '-' flag in each conversion,
  *                  which changes nothing without a width but sends the format
- *                  to msvcrt's formatter; the last cases through a logger whose
+ *                  to msvcrt's formatter; a %s beyond the cut names memory
+ *                  that cannot be read; the last cases through a logger whose
  *                  name of 8300 bytes leaves the message 60 bytes of room
  *   terminated     console threshold 5, debugger 0: "console line 1" and "2",
  *                  then TerminateProcess of itself, which flushes nothing, with
@@ -145,8 +146,10 @@ static void plain_formats(void) {
   char* long_text = patterned(9000, "");
   char* long_format = patterned(9000, "%d");
   char* long_name = malloc(8301);
+  const char* unreadable = VirtualAlloc(NULL, 4096, MEM_RESERVE, PAGE_NOACCESS);
   logger* root = zov_get_logger(NULL);
   logger* named;
+  CHECK(unreadable != NULL);
   zov_set_logger_level(root, ZOV_OUTPUT_FILE, ZOV_DEBUG);
   BOTH_WAYS(root, "%d %d %d %d %d", 0, 7, -1, INT_MIN, INT_MAX);
   BOTH_WAYS(root, "%i|%u|%u|%u", -42, 0u, UINT_MAX, -1);
@@ -159,6 +162,8 @@ static void plain_formats(void) {
   BOTH_WAYS(root, "%s%d", long_text + 9000 - 8188, INT_MIN);
   BOTH_WAYS(root, "%s%c%s", long_text + 9000 - 8189, 0, "tail");
   BOTH_WAYS(root, long_format, 1);
+  /* Beyond the cut a %s is not read: here it names memory that cannot be. */
+  BOTH_WAYS(root, "%s%s", long_text, unreadable);
   /* Cut at the header's room: the name leaves the message 60 bytes. */
   memset(long_name, 'n', 8300);
   long_name[8300] = '\0';
@@ -166,6 +171,7 @@ static void plain_formats(void) {
   CHECK(named != NULL);
   BOTH_WAYS(named, "%s", long_text);
   BOTH_WAYS(named, "%s|%d", long_text + 9000 - 49, INT_MIN);
+  VirtualFree((void*)unreadable, 0, MEM_RELEASE);
   free(long_name);
   free(long_format);
   free(long_text);
