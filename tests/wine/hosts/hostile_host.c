@@ -14,7 +14,8 @@
  *                  through the root logger at INFO
  *   reentrant-handler  (run without a debugger) a vectored exception handler
  *                  that writes "from the handler" through "hostile" while the
- *                  library sends "the outer line" to the debugger channel;
+ *                  library sends "the outer line" to the debugger channel,
+ *                  once the clock has reached the next second;
  *                  then "handler returned R" with that call's result
  *   dllmain-writer (run without a debugger) "first line" through the root
  *                  logger, held inside the library until another thread's
@@ -125,14 +126,24 @@ static void long_names(void) {
 
 /* Without a debugger, OutputDebugStringA raises DBG_PRINTEXCEPTION_C in the
  * caller's thread: a host's vectored handler runs inside the library's line.
- * This one writes a line of its own from there, the first time only. */
+ * This one writes a line of its own from there, the first time only, once the
+ * clock has passed into the next second after the outer line was stamped. */
 static volatile LONG handler_calls;
 static volatile int handler_result = -1;
 
+static ULONGLONG utc_second(void) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return (((ULONGLONG)now.dwHighDateTime << 32) | now.dwLowDateTime) / 10000000u;
+}
+
 static LONG CALLBACK write_from_handler(EXCEPTION_POINTERS* info) {
   if (info->ExceptionRecord->ExceptionCode == DBG_PRINTEXCEPTION_C &&
-      InterlockedIncrement(&handler_calls) == 1)
+      InterlockedIncrement(&handler_calls) == 1) {
+    ULONGLONG entered = utc_second();
+    while (utc_second() == entered) Sleep(5);
     handler_result = zov_write_log(zov_get_logger("hostile"), ZOV_INFO, "from the handler");
+  }
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
