@@ -125,8 +125,9 @@ void release_formatting();
 // NUL (embedded NULs from %c count), cut to capacity - 1 when the text is
 // longer; -1 when the formatter fails for any other reason (an encoding error,
 // also one after which the C run-time returned a length; a width it cannot
-// count; no classic locale), and then the buffer's bytes mean nothing. May
-// change errno.
+// count; no classic locale), and then the buffer's bytes mean nothing. A
+// conversion that starts at byte capacity - 1 or later is not carried out, so
+// it fails nothing. May change errno.
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args);
 
 // ---- Threads -----------------------------------------------------------------

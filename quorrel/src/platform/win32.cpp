@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "platform/platform.h"
 
@@ -31,16 +32,44 @@ _locale_t classic_locale;
 constexpr char untouched_mark = '\x7f';
 constexpr char other_untouched_mark = '\x01';
 
-// After _vsnprintf_l returned -1: true when the formatter wrote all of the
-// limit (a text longer than it), false when it stopped short, as it does when
-// it gives up on a field width or precision that it cannot count. The mark is
-// placed in the last byte before the call; when the text's own last byte
-// happens to equal it, a second run with another mark tells the two apart.
-bool filled_to_limit(char* buffer, std::size_t limit, const char* format, std::va_list args) {
-  if (buffer[limit - 1] != untouched_mark) return true;
-  buffer[limit - 1] = other_untouched_mark;
-  _vsnprintf_l(buffer, limit, format, classic_locale, args);
-  return buffer[limit - 1] != other_untouched_mark;
+// One run of msvcrt's formatter over count bytes, on a copy of args, so that
+// a message can be formatted again.
+int run_formatter(char* buffer, std::size_t count, const char* format, std::va_list args) {
+  std::va_list copy;
+  va_copy(copy, args);
+  int length = _vsnprintf_l(buffer, count, format, classic_locale, copy);
+  va_end(copy);
+  return length;
+}
+
+// After a run over limit bytes returned -1: true when the text is longer than
+// the limit, false when the formatter gave up within it. Giving up, msvcrt
+// writes a NUL where it stopped if the limit leaves room, and nothing else. So
+// any other byte on the limit's last byte is the text's own; a NUL there, or
+// the mark placed there before the run, leaves it open, and runs over the whole
+// buffer, one byte further, decide: a longer text writes that byte, a formatter
+// that gave up within the limit never does. A second mark tells a text whose
+// own byte there equals the first.
+bool longer_than_limit(char* buffer, std::size_t limit, const char* format, std::va_list args) {
+  char last = buffer[limit - 1];
+  if (last != untouched_mark && last != '\0') return true;
+  for (char mark : {untouched_mark, other_untouched_mark}) {
+    buffer[limit] = mark;
+    run_formatter(buffer, limit + 1, format, args);
+    if (buffer[limit] != mark) return true;
+  }
+  return false;
+}
+
+// After a run over limit bytes met an encoding error and its text reached the
+// limit: true when the error lies within the limit. That run also carries out
+// a conversion that starts right at the limit, after a text that filled it
+// exactly; a run one byte shorter stops before it.
+bool encoding_error_within(char* buffer, std::size_t limit, const char* format,
+                           std::va_list args) {
+  errno = 0;
+  run_formatter(buffer, limit - 1, format, args);
+  return errno == EILSEQ;
 }
 
 // The error of the last failed call, in the terms the core needs.
@@ -184,23 +213,22 @@ void release_formatting() {
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
   if (classic_locale == nullptr) return -1;
   std::size_t limit = capacity - 1;
-  std::va_list again;
-  va_copy(again, args);
   buffer[limit - 1] = untouched_mark;
   errno = 0;
-  int length = _vsnprintf_l(buffer, limit, format, classic_locale, args);
-  // An encoding error, a %ls or %lc character that the classic locale cannot
-  // represent, sets errno to EILSEQ. msvcrt then returns -1 for %ls, but for
-  // %lc it writes the rest of the message and returns its length: a failure
-  // either way, not a message to write.
+  int length = run_formatter(buffer, limit, format, args);
   if (errno == EILSEQ) {
-    length = -1;
+    // An encoding error, a %ls or %lc character that the classic locale cannot
+    // represent: msvcrt then returns -1 for %ls, but for %lc it writes the rest
+    // of the message and returns its length. A failure either way, not a
+    // message to write, unless it lies beyond the limit.
+    bool within = (length >= 0 && static_cast<std::size_t>(length) < limit) ||
+                  encoding_error_within(buffer, limit, format, args);
+    length = within ? -1 : static_cast<int>(limit);
   } else if (length < 0) {
     // -1 is otherwise a text longer than the limit, or a formatter that gave
     // up part-way; only the first is a message to write.
-    length = filled_to_limit(buffer, limit, format, again) ? static_cast<int>(limit) : -1;
+    length = longer_than_limit(buffer, limit, format, args) ? static_cast<int>(limit) : -1;
   }
-  va_end(again);
   if (length >= 0) buffer[length] = '\0';
   return length;
 }

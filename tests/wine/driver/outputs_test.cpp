@@ -208,6 +208,7 @@ TEST(formatting, plain_formats_give_the_bytes_of_msvcrts_formatter) {
       {"*", pattern(8191)},
       {"*", pattern(9000).substr(9000 - 8188) + "-21"},
       {"*", pattern(9000).substr(9000 - 8189) + nul + "t"},
+      {"*", pattern(9000).substr(9000 - 8190) + nul},
       {"*", pattern(8191)},
       {"*", pattern(8191)},
       {long_name, pattern(60)},
@@ -233,7 +234,9 @@ TEST(formatting, a_format_the_formatter_fails_on_writes_nothing) {
   box.install({"outputs_host.exe"});
   run_result result = run_scenario(box, "outputs_host.exe", "gives-up");
 
-  const std::string expected[] = {"x|y", pattern(8191), pattern(8191), "after"};
+  const std::string beyond_the_cut = pattern(8191);
+  const std::string expected[] = {"x|y",          beyond_the_cut, beyond_the_cut, beyond_the_cut,
+                                  beyond_the_cut, beyond_the_cut, "after"};
   std::vector<std::string> lines = debugger_lines(result.debugger_strings);
   ASSERT_EQ(lines.size(), std::size(expected));
   std::string on_standard_output, in_file;
