@@ -218,9 +218,12 @@ TEST(formatting, plain_formats_give_the_bytes_of_msvcrts_formatter) {
   ASSERT_FALSE(file.empty());
   std::vector<std::string> lines = file_lines(file);
   ASSERT_EQ(lines.size(), 2 * std::size(expected));
+  const std::size_t stamp_length = std::string("YYYYMMDD hh:mm:ss").size();
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(lines[2 * i], lines[2 * i + 1]) << "composed by hand, then by msvcrt";
+    // The stamps may fall on either side of a second's boundary.
+    EXPECT_EQ(lines[2 * i].substr(stamp_length), lines[2 * i + 1].substr(stamp_length))
+        << "composed by hand, then by msvcrt";
     EXPECT_TRUE(is_line(lines[2 * i], "INFO", expected[i].name, expected[i].message));
   }
 }
