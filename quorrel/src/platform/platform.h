@@ -15,15 +15,17 @@ namespace quorrel::platform {
 // ---- The caller's error state --------------------------------------------------
 // What a host reads after its own failed call: the calling thread's last-error
 // value (GetLastError) and the C run-time's errno. Any other service of this
-// header may change either; the exported functions save both before they call
-// one and put them back before they return.
+// header may change either; the exported functions save the state before they
+// call one and put it back before they return. A platform whose errno can cost
+// memory to read (a C run-time that makes it on a thread's first use) leaves
+// it out of the state and keeps it inside the services that can change it.
 struct caller_error_state {
   std::uint32_t last_error;
   int run_time_errno;
 };
-// The calling thread's two values; changes neither.
+// The calling thread's values; changes neither and allocates nothing.
 caller_error_state read_caller_error_state();
-// Sets the calling thread's two values to what read_caller_error_state gave.
+// Sets the calling thread's values to what read_caller_error_state gave.
 void restore_caller_error_state(const caller_error_state& saved);
 
 // ---- Memory -------------------------------------------------------------------

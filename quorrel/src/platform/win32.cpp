@@ -32,6 +32,23 @@ _locale_t classic_locale;
 constexpr char untouched_mark = '\x7f';
 constexpr char other_untouched_mark = '\x01';
 
+// Keeps the calling thread's errno across calls into msvcrt. errno is msvcrt's,
+// per thread (a host linked to msvcrt shares it), and made on the thread's
+// first use of it; when memory has run out, that fails and msvcrt ends the
+// process. So errno is touched only around the calls that may change it, and a
+// thread that never used msvcrt can still log a plain message, or get a
+// logger, with no memory left.
+class errno_keeper {
+ public:
+  errno_keeper() : saved_(errno) {}
+  ~errno_keeper() { errno = saved_; }
+  errno_keeper(const errno_keeper&) = delete;
+  errno_keeper& operator=(const errno_keeper&) = delete;
+
+ private:
+  int saved_;
+};
+
 // One run of msvcrt's formatter over count bytes, on a copy of args, so that
 // a message can be formatted again.
 int run_formatter(char* buffer, std::size_t count, const char* format, std::va_list args) {
@@ -79,18 +96,11 @@ directory_result directory_error(DWORD error) {
 
 }  // namespace
 
-// errno is msvcrt's, per thread: a host linked to msvcrt shares it. The last
-// error is read first and set last, so that msvcrt's look-up of its per-thread
-// data, which may touch it, runs inside the pair.
-caller_error_state read_caller_error_state() {
-  DWORD last_error = GetLastError();
-  return {last_error, errno};
-}
+// Only the last error: errno is kept by the services that call into msvcrt
+// (errno_keeper), the only ones that can change it.
+caller_error_state read_caller_error_state() { return {GetLastError(), /*run_time_errno=*/0}; }
 
-void restore_caller_error_state(const caller_error_state& saved) {
-  errno = saved.run_time_errno;
-  SetLastError(saved.last_error);
-}
+void restore_caller_error_state(const caller_error_state& saved) { SetLastError(saved.last_error); }
 
 void* allocate(std::size_t size) { return HeapAlloc(GetProcessHeap(), /*flags=*/0, size); }
 void release(void* block) {
@@ -198,7 +208,10 @@ void write_standard_output(file_handle handle, const char* bytes, std::size_t co
   }
 }
 
-bool append_exit_teardown(void (*teardown)()) { return std::atexit(teardown) == 0; }
+bool append_exit_teardown(void (*teardown)()) {
+  errno_keeper keep;  // the exit-time list grows with msvcrt's realloc
+  return std::atexit(teardown) == 0;
+}
 
 bool prepare_formatting() {
   classic_locale = _create_locale(LC_ALL, "C");
@@ -213,6 +226,7 @@ void release_formatting() {
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
   if (classic_locale == nullptr) return -1;
   std::size_t limit = capacity - 1;
+  errno_keeper keep;
   buffer[limit - 1] = untouched_mark;
   errno = 0;
   int length = run_formatter(buffer, limit, format, args);
