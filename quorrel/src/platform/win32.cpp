@@ -34,10 +34,10 @@ constexpr char other_untouched_mark = '\x01';
 
 // Keeps the calling thread's errno across calls into msvcrt. errno is msvcrt's,
 // per thread (a host linked to msvcrt shares it), and made on the thread's
-// first use of it; when memory has run out, that fails and msvcrt ends the
-// process. So errno is touched only around the calls that may change it, and a
-// thread that never used msvcrt can still log a plain message, or get a
-// logger, with no memory left.
+// first use of it; when memory has run out, that fails and Wine's msvcrt ends
+// the process. So errno is touched only around the calls that may change it,
+// and a thread that never used msvcrt can still get a logger and log a plain
+// message to the file and standard output with no memory left.
 class errno_keeper {
  public:
   errno_keeper() : saved_(errno) {}
@@ -96,8 +96,9 @@ directory_result directory_error(DWORD error) {
 
 }  // namespace
 
-// Only the last error: errno is kept by the services that call into msvcrt
-// (errno_keeper), the only ones that can change it.
+// Only the last error: errno is kept by the services that can change it
+// (errno_keeper): those that call into msvcrt, and the debugger output, inside
+// which a host's exception handler may run.
 caller_error_state read_caller_error_state() { return {GetLastError(), /*run_time_errno=*/0}; }
 
 void restore_caller_error_state(const caller_error_state& saved) { SetLastError(saved.last_error); }
@@ -159,8 +160,16 @@ local_time local_time_of(system_time moment) {
   return {fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute, fields.wSecond};
 }
 
-void debugger_output(const char* text) { OutputDebugStringA(text); }
-void debugger_output_wide(const char16_t* text) { OutputDebugStringW(wide(text)); }
+// Without a debugger, OutputDebugString raises an exception that the host's
+// vectored handlers see: one that sets errno must not leave it changed.
+void debugger_output(const char* text) {
+  errno_keeper keep;
+  OutputDebugStringA(text);
+}
+void debugger_output_wide(const char16_t* text) {
+  errno_keeper keep;
+  OutputDebugStringW(wide(text));
+}
 
 int read_executable_path(char16_t (&buffer)[executable_path_capacity]) {
   return static_cast<int>(GetModuleFileNameW(/*module=*/nullptr,

@@ -15,8 +15,10 @@
  *   reentrant-handler  (run without a debugger) a vectored exception handler
  *                  that writes "from the handler" through "hostile" while the
  *                  library sends "the outer line" to the debugger channel,
- *                  once the clock has reached the next second;
- *                  then "handler returned R" with that call's result
+ *                  once the clock has reached the next second; the handler
+ *                  and the host each get their last error and errno back, though
+ *                  the handler leaves codes of its own; then "handler
+ *                  returned R" with that call's result
  *   dllmain-writer (run without a debugger) "first line" through the root
  *                  logger, held inside the library until another thread's
  *                  LoadLibrary of dllmain_writer.dll runs its DllMain, which
@@ -28,6 +30,7 @@
  */
 #include <windows.h>
 
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -130,6 +133,10 @@ static void long_names(void) {
  * clock has passed into the next second after the outer line was stamped. */
 static volatile LONG handler_calls;
 static volatile int handler_result = -1;
+static volatile int handler_kept_its_codes;
+/* The codes that the handler sets, and those of the host around the outer call. */
+static const DWORD handler_last_error = 0x2000BEE0, host_last_error = 0x2000A5A5;
+static const int handler_errno = 0x4BE, host_errno = 0x5A5A;
 
 static ULONGLONG utc_second(void) {
   FILETIME now;
@@ -142,17 +149,33 @@ static LONG CALLBACK write_from_handler(EXCEPTION_POINTERS* info) {
       InterlockedIncrement(&handler_calls) == 1) {
     ULONGLONG entered = utc_second();
     while (utc_second() == entered) Sleep(5);
+    SetLastError(handler_last_error);
+    errno = handler_errno;
     handler_result = zov_write_log(zov_get_logger("hostile"), ZOV_INFO, "from the handler");
+    handler_kept_its_codes = GetLastError() == handler_last_error && errno == handler_errno;
+    /* Leaves codes of its own behind, as handlers do. */
+    SetLastError(handler_last_error + 1);
+    errno = handler_errno + 1;
   }
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
 static void reentrant_handler(void) {
   logger* target = zov_get_logger("hostile");
+  int outer_result, errno_after;
+  DWORD last_error;
   void* handler = AddVectoredExceptionHandler(/*first=*/1, write_from_handler);
   CHECK(handler != NULL);
   set_all(target, ZOV_DEBUG, ZOV_DEBUG, ZOV_DEBUG);
-  CHECK(zov_write_log(target, ZOV_INFO, "the outer line") == 1);
+  SetLastError(host_last_error);
+  errno = host_errno;
+  outer_result = zov_write_log(target, ZOV_INFO, "the outer line");
+  last_error = GetLastError();
+  errno_after = errno;
+  CHECK(outer_result == 1);
+  /* Each call leaves its own caller's codes: the handler's, then the host's. */
+  CHECK(last_error == host_last_error && errno_after == host_errno);
+  CHECK(handler_kept_its_codes);
   CHECK(handler_calls > 0);
   CHECK(handler_result == 1); /* the nested line is written */
   CHECK(zov_write_log(target, ZOV_INFO, "handler returned %d", handler_result) == 1);
