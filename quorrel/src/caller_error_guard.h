@@ -5,9 +5,10 @@
 
 namespace quorrel {
 
-// Saves the calling thread's last error and errno when made and puts them back
-// when it goes: a host that logs between its own failed call and its
-// GetLastError() still reads its own code.
+// Saves the calling thread's error state when made and puts it back when it
+// goes: a host that logs between its own failed call and its GetLastError()
+// still reads its own code. (A platform may keep errno inside its services
+// instead: see platform.h.)
 class caller_error_guard {
  public:
   caller_error_guard() noexcept : saved_(platform::read_caller_error_state()) {}

@@ -250,12 +250,15 @@ TEST_F(log_writer_test, writing_lines_allocates_nothing_once_the_file_is_open) {
 
 // A host's exception handler runs inside the debugger output and logs: its
 // line is sent whole before the line in progress, which stays whole; a call
-// nested deeper still is refused, so the recursion ends.
+// nested deeper still is refused, so the recursion ends. The handler's line
+// carries the stamp of the line in progress, also when the clock moved on
+// meanwhile, so stamps keep the order of sending.
 TEST_F(log_writer_test, a_line_from_inside_the_debugger_output_leaves_the_outer_line_whole) {
   logger* target = logger_with_all("app", ZOV_DEBUG);
   std::vector<int> nested_results;
   int depth = 0;
   tp::state().on_debugger_output = [&] {
+    tp::state().clock.second = 10;
     ++depth;
     nested_results.push_back(zov_write_log(target, ZOV_ERROR, "nested %d", depth));
     --depth;

@@ -2,6 +2,7 @@
 #include "output/log_writer.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "loggers/logger.h"
 #include "output/log_file.h"
@@ -55,10 +56,13 @@ int write_line(logger& target, std::int32_t level, const char* message,
   // Only the thread that holds the lock gets here, so a count above zero means
   // that this call runs inside one of its own lines.
   if (w.lines_in_progress == most_lines_in_progress) return 0;
+  // A nested line is sent before the line it interrupts, which was stamped
+  // already: it carries that line's stamp, so stamps keep the order of sending.
+  std::string_view stamp = w.lines_in_progress == 0 ? w.clock.now() : w.clock.last();
   char* line = w.lines[w.lines_in_progress];
   line_in_progress counted(w.lines_in_progress);
 
-  std::size_t header = write_header(line, w.clock.now(), level, target.name);
+  std::size_t header = write_header(line, stamp, level, target.name);
   if (header == 0) return 0;
 
   std::size_t room = header_and_message_room - header;

@@ -34,6 +34,7 @@ class bounded_output {
     // Negated as unsigned, so that INT_MIN has its magnitude.
     put_unsigned(value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value));
   }
+  bool full() const noexcept { return out_ == end_; }
   // Ends the text with a NUL; returns its length.
   int finish() noexcept {
     *out_ = '\0';
@@ -59,7 +60,9 @@ bool is_plain_format(const char* format) noexcept {
 int format_plain(char* buffer, std::size_t capacity, const char* format,
                  std::va_list args) noexcept {
   bounded_output out(buffer, capacity - 1);
-  for (const char* p = format; *p != '\0'; ++p) {
+  // Nothing is carried out beyond the cut, as in msvcrt, which stops at the
+  // first text that does not fit: a %s there is not read.
+  for (const char* p = format; *p != '\0' && !out.full(); ++p) {
     if (*p != '%') {
       out.put(*p);
       continue;

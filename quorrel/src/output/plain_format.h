@@ -16,6 +16,7 @@ bool is_plain_format(const char* format) noexcept;
 // Formats a format for which is_plain_format holds, as the C run-time's
 // formatter would: writes at most capacity - 1 bytes and a NUL, and returns the
 // number of bytes before that NUL (a %c of 0 counts), cut to capacity - 1.
+// Once the buffer is full the rest of the format is not carried out.
 int format_plain(char* buffer, std::size_t capacity, const char* format,
                  std::va_list args) noexcept;
 

@@ -30,6 +30,8 @@ class stamp_clock {
     }
     return stamp_.text();
   }
+  // The stamp that now() gave last, without reading the clock.
+  std::string_view last() const noexcept { return stamp_.text(); }
 
  private:
   platform::system_time second_ = ~platform::system_time{0};  // the UTC second of stamp_

@@ -15,15 +15,17 @@ namespace quorrel::platform {
 // ---- The caller's error state --------------------------------------------------
 // What a host reads after its own failed call: the calling thread's last-error
 // value (GetLastError) and the C run-time's errno. Any other service of this
-// header may change either; the exported functions save both before they call
-// one and put them back before they return.
+// header may change either; the exported functions save the state before they
+// call one and put it back before they return. A platform whose errno can cost
+// memory to read (a C run-time that makes it on a thread's first use) leaves
+// it out of the state and keeps it inside the services that can change it.
 struct caller_error_state {
   std::uint32_t last_error;
   int run_time_errno;
 };
-// The calling thread's two values; changes neither.
+// The calling thread's values; changes neither and allocates nothing.
 caller_error_state read_caller_error_state();
-// Sets the calling thread's two values to what read_caller_error_state gave.
+// Sets the calling thread's values to what read_caller_error_state gave.
 void restore_caller_error_state(const caller_error_state& saved);
 
 // ---- Memory -------------------------------------------------------------------
@@ -125,8 +127,9 @@ void release_formatting();
 // NUL (embedded NULs from %c count), cut to capacity - 1 when the text is
 // longer; -1 when the formatter fails for any other reason (an encoding error,
 // also one after which the C run-time returned a length; a width it cannot
-// count; no classic locale), and then the buffer's bytes mean nothing. May
-// change errno.
+// count; no classic locale), and then the buffer's bytes mean nothing. A
+// conversion that starts at byte capacity - 1 or later is not carried out, so
+// it fails nothing. May change errno.
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args);
 
 // ---- Threads -----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "platform/platform.h"
 
@@ -31,16 +32,61 @@ _locale_t classic_locale;
 constexpr char untouched_mark = '\x7f';
 constexpr char other_untouched_mark = '\x01';
 
-// After _vsnprintf_l returned -1: true when the formatter wrote all of the
-// limit (a text longer than it), false when it stopped short, as it does when
-// it gives up on a field width or precision that it cannot count. The mark is
-// placed in the last byte before the call; when the text's own last byte
-// happens to equal it, a second run with another mark tells the two apart.
-bool filled_to_limit(char* buffer, std::size_t limit, const char* format, std::va_list args) {
-  if (buffer[limit - 1] != untouched_mark) return true;
-  buffer[limit - 1] = other_untouched_mark;
-  _vsnprintf_l(buffer, limit, format, classic_locale, args);
-  return buffer[limit - 1] != other_untouched_mark;
+// Keeps the calling thread's errno across calls into msvcrt. errno is msvcrt's,
+// per thread (a host linked to msvcrt shares it), and made on the thread's
+// first use of it; when memory has run out, that fails and Wine's msvcrt ends
+// the process. So errno is touched only around the calls that may change it,
+// and a thread that never used msvcrt can still get a logger and log a plain
+// message to the file and standard output with no memory left.
+class errno_keeper {
+ public:
+  errno_keeper() : saved_(errno) {}
+  ~errno_keeper() { errno = saved_; }
+  errno_keeper(const errno_keeper&) = delete;
+  errno_keeper& operator=(const errno_keeper&) = delete;
+
+ private:
+  int saved_;
+};
+
+// One run of msvcrt's formatter over count bytes, on a copy of args, so that
+// a message can be formatted again.
+int run_formatter(char* buffer, std::size_t count, const char* format, std::va_list args) {
+  std::va_list copy;
+  va_copy(copy, args);
+  int length = _vsnprintf_l(buffer, count, format, classic_locale, copy);
+  va_end(copy);
+  return length;
+}
+
+// After a run over limit bytes returned -1: true when the text is longer than
+// the limit, false when the formatter gave up within it. Giving up, msvcrt
+// writes a NUL where it stopped if the limit leaves room, and nothing else. So
+// any other byte on the limit's last byte is the text's own; a NUL there, or
+// the mark placed there before the run, leaves it open, and runs over the whole
+// buffer, one byte further, decide: a longer text writes that byte, a formatter
+// that gave up within the limit never does. A second mark tells a text whose
+// own byte there equals the first.
+bool longer_than_limit(char* buffer, std::size_t limit, const char* format, std::va_list args) {
+  char last = buffer[limit - 1];
+  if (last != untouched_mark && last != '\0') return true;
+  for (char mark : {untouched_mark, other_untouched_mark}) {
+    buffer[limit] = mark;
+    run_formatter(buffer, limit + 1, format, args);
+    if (buffer[limit] != mark) return true;
+  }
+  return false;
+}
+
+// After a run over limit bytes met an encoding error and its text reached the
+// limit: true when the error lies within the limit. That run also carries out
+// a conversion that starts right at the limit, after a text that filled it
+// exactly; a run one byte shorter stops before it.
+bool encoding_error_within(char* buffer, std::size_t limit, const char* format,
+                           std::va_list args) {
+  errno = 0;
+  run_formatter(buffer, limit - 1, format, args);
+  return errno == EILSEQ;
 }
 
 // The error of the last failed call, in the terms the core needs.
@@ -50,18 +96,12 @@ directory_result directory_error(DWORD error) {
 
 }  // namespace
 
-// errno is msvcrt's, per thread: a host linked to msvcrt shares it. The last
-// error is read first and set last, so that msvcrt's look-up of its per-thread
-// data, which may touch it, runs inside the pair.
-caller_error_state read_caller_error_state() {
-  DWORD last_error = GetLastError();
-  return {last_error, errno};
-}
+// Only the last error: errno is kept by the services that can change it
+// (errno_keeper): those that call into msvcrt, and the debugger output, inside
+// which a host's exception handler may run.
+caller_error_state read_caller_error_state() { return {GetLastError(), /*run_time_errno=*/0}; }
 
-void restore_caller_error_state(const caller_error_state& saved) {
-  errno = saved.run_time_errno;
-  SetLastError(saved.last_error);
-}
+void restore_caller_error_state(const caller_error_state& saved) { SetLastError(saved.last_error); }
 
 void* allocate(std::size_t size) { return HeapAlloc(GetProcessHeap(), /*flags=*/0, size); }
 void release(void* block) {
@@ -120,8 +160,16 @@ local_time local_time_of(system_time moment) {
   return {fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute, fields.wSecond};
 }
 
-void debugger_output(const char* text) { OutputDebugStringA(text); }
-void debugger_output_wide(const char16_t* text) { OutputDebugStringW(wide(text)); }
+// Without a debugger, OutputDebugString raises an exception that the host's
+// vectored handlers see: one that sets errno must not leave it changed.
+void debugger_output(const char* text) {
+  errno_keeper keep;
+  OutputDebugStringA(text);
+}
+void debugger_output_wide(const char16_t* text) {
+  errno_keeper keep;
+  OutputDebugStringW(wide(text));
+}
 
 int read_executable_path(char16_t (&buffer)[executable_path_capacity]) {
   return static_cast<int>(GetModuleFileNameW(/*module=*/nullptr,
@@ -169,7 +217,10 @@ void write_standard_output(file_handle handle, const char* bytes, std::size_t co
   }
 }
 
-bool append_exit_teardown(void (*teardown)()) { return std::atexit(teardown) == 0; }
+bool append_exit_teardown(void (*teardown)()) {
+  errno_keeper keep;  // the exit-time list grows with msvcrt's realloc
+  return std::atexit(teardown) == 0;
+}
 
 bool prepare_formatting() {
   classic_locale = _create_locale(LC_ALL, "C");
@@ -184,23 +235,23 @@ void release_formatting() {
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
   if (classic_locale == nullptr) return -1;
   std::size_t limit = capacity - 1;
-  std::va_list again;
-  va_copy(again, args);
+  errno_keeper keep;
   buffer[limit - 1] = untouched_mark;
   errno = 0;
-  int length = _vsnprintf_l(buffer, limit, format, classic_locale, args);
-  // An encoding error, a %ls or %lc character that the classic locale cannot
-  // represent, sets errno to EILSEQ. msvcrt then returns -1 for %ls, but for
-  // %lc it writes the rest of the message and returns its length: a failure
-  // either way, not a message to write.
+  int length = run_formatter(buffer, limit, format, args);
   if (errno == EILSEQ) {
-    length = -1;
+    // An encoding error, a %ls or %lc character that the classic locale cannot
+    // represent: msvcrt then returns -1 for %ls, but for %lc it writes the rest
+    // of the message and returns its length. A failure either way, not a
+    // message to write, unless it lies beyond the limit.
+    bool within = (length >= 0 && static_cast<std::size_t>(length) < limit) ||
+                  encoding_error_within(buffer, limit, format, args);
+    length = within ? -1 : static_cast<int>(limit);
   } else if (length < 0) {
     // -1 is otherwise a text longer than the limit, or a formatter that gave
     // up part-way; only the first is a message to write.
-    length = filled_to_limit(buffer, limit, format, again) ? static_cast<int>(limit) : -1;
+    length = longer_than_limit(buffer, limit, format, args) ? static_cast<int>(limit) : -1;
   }
-  va_end(again);
   if (length >= 0) buffer[length] = '\0';
   return length;
 }

@@ -151,6 +151,8 @@ TEST(hostile_input, a_name_of_1_mib_gets_a_logger_whose_lines_cannot_be_composed
 
 // The handler's call comes from inside the outer line's debugger output: its
 // line is written whole (result 1) before the outer line, which stays whole.
+// The handler logs in a later second than the outer line's stamp, yet the
+// stamps keep the order in which the lines arrive.
 TEST(hostile_input, a_line_written_from_inside_the_librarys_own_line_comes_first_and_whole) {
   sandbox box;
   box.install({"hostile_host.exe"});
@@ -164,6 +166,9 @@ TEST(hostile_input, a_line_written_from_inside_the_librarys_own_line_comes_first
   for (const auto* lines : {&got.console, &got.file}) {
     SCOPED_TRACE(lines == &got.file ? "log file" : "standard output");
     expect_lines(*lines, expected, {"INFO", "INFO", "INFO"}, "hostile");
+    // "YYYYMMDD hh:mm:ss" sorts as the times do.
+    for (std::size_t i = 1; i < lines->size(); ++i)
+      EXPECT_LE((*lines)[i - 1].substr(0, 17), (*lines)[i].substr(0, 17)) << "line " << i;
   }
 }
 

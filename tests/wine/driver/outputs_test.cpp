@@ -195,7 +195,7 @@ TEST(formatting, plain_formats_give_the_bytes_of_msvcrts_formatter) {
   const std::string nul(1, '\0');
   // The messages, written from the behaviour of printf: a null %s prints
   // "(null)", a %c takes the low byte of its int, cuts fall at 8191 bytes of
-  // message and at the header's room.
+  // message and at the header's room, and beyond the cut nothing is read.
   const struct {
     std::string name;
     std::string message;
@@ -208,6 +208,8 @@ TEST(formatting, plain_formats_give_the_bytes_of_msvcrts_formatter) {
       {"*", pattern(8191)},
       {"*", pattern(9000).substr(9000 - 8188) + "-21"},
       {"*", pattern(9000).substr(9000 - 8189) + nul + "t"},
+      {"*", pattern(9000).substr(9000 - 8190) + nul},
+      {"*", pattern(8191)},
       {"*", pattern(8191)},
       {long_name, pattern(60)},
       {long_name, pattern(9000).substr(9000 - 49) + "|-214748364"},
@@ -216,9 +218,12 @@ TEST(formatting, plain_formats_give_the_bytes_of_msvcrts_formatter) {
   ASSERT_FALSE(file.empty());
   std::vector<std::string> lines = file_lines(file);
   ASSERT_EQ(lines.size(), 2 * std::size(expected));
+  const std::size_t stamp_length = std::string("YYYYMMDD hh:mm:ss").size();
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(lines[2 * i], lines[2 * i + 1]) << "composed by hand, then by msvcrt";
+    // The stamps may fall on either side of a second's boundary.
+    EXPECT_EQ(lines[2 * i].substr(stamp_length), lines[2 * i + 1].substr(stamp_length))
+        << "composed by hand, then by msvcrt";
     EXPECT_TRUE(is_line(lines[2 * i], "INFO", expected[i].name, expected[i].message));
   }
 }
@@ -232,7 +237,9 @@ TEST(formatting, a_format_the_formatter_fails_on_writes_nothing) {
   box.install({"outputs_host.exe"});
   run_result result = run_scenario(box, "outputs_host.exe", "gives-up");
 
-  const std::string expected[] = {"x|y", pattern(8191), pattern(8191), "after"};
+  const std::string beyond_the_cut = pattern(8191);
+  const std::string expected[] = {"x|y",          beyond_the_cut, beyond_the_cut, beyond_the_cut,
+                                  beyond_the_cut, beyond_the_cut, "after"};
   std::vector<std::string> lines = debugger_lines(result.debugger_strings);
   ASSERT_EQ(lines.size(), std::size(expected));
   std::string on_standard_output, in_file;

@@ -57,8 +57,9 @@ TEST(loader_lock, first_file_line_beside_a_dllmain_that_logs_does_not_hang) {
   EXPECT_TRUE(is_line(lines[1], "INFO", "*", "from thread attach")) << lines[1];
 }
 
-// Memory exhausted at the first allocation of each kind: a result, never the
-// end of the process, and a library that works once memory is back.
+// Memory exhausted at the first allocation of each kind, and for the calls of
+// a thread that has not used the C run-time: a result, never the end of the
+// process, and a library that works once memory is back.
 struct memory_case {
   const char* scenario;
   std::vector<std::string> messages;  // standard output, in order
@@ -90,6 +91,7 @@ TEST(out_of_memory, each_first_allocation_fails_into_a_result) {
       {"directory", {"afterwards 1"}, true},
       {"first-file-line", {"first file line", "afterwards 1"}, false},
       {"first-message", {"3.5", "afterwards 1"}, false},
+      {"fresh-thread", {"before 1", "from a fresh thread 7", "afterwards 1"}, true},
   };
   for (const memory_case& c : cases) {
     SCOPED_TRACE(c.scenario);

@@ -14,8 +14,11 @@
  *                  through the root logger at INFO
  *   reentrant-handler  (run without a debugger) a vectored exception handler
  *                  that writes "from the handler" through "hostile" while the
- *                  library sends "the outer line" to the debugger channel;
- *                  then "handler returned R" with that call's result
+ *                  library sends "the outer line" to the debugger channel,
+ *                  once the clock has reached the next second; the handler
+ *                  and the host each get their last error and errno back, though
+ *                  the handler leaves codes of its own; then "handler
+ *                  returned R" with that call's result
  *   dllmain-writer (run without a debugger) "first line" through the root
  *                  logger, held inside the library until another thread's
  *                  LoadLibrary of dllmain_writer.dll runs its DllMain, which
@@ -27,6 +30,7 @@
  */
 #include <windows.h>
 
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -125,23 +129,53 @@ static void long_names(void) {
 
 /* Without a debugger, OutputDebugStringA raises DBG_PRINTEXCEPTION_C in the
  * caller's thread: a host's vectored handler runs inside the library's line.
- * This one writes a line of its own from there, the first time only. */
+ * This one writes a line of its own from there, the first time only, once the
+ * clock has passed into the next second after the outer line was stamped. */
 static volatile LONG handler_calls;
 static volatile int handler_result = -1;
+static volatile int handler_kept_its_codes;
+/* The codes that the handler sets, and those of the host around the outer call. */
+static const DWORD handler_last_error = 0x2000BEE0, host_last_error = 0x2000A5A5;
+static const int handler_errno = 0x4BE, host_errno = 0x5A5A;
+
+static ULONGLONG utc_second(void) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return (((ULONGLONG)now.dwHighDateTime << 32) | now.dwLowDateTime) / 10000000u;
+}
 
 static LONG CALLBACK write_from_handler(EXCEPTION_POINTERS* info) {
   if (info->ExceptionRecord->ExceptionCode == DBG_PRINTEXCEPTION_C &&
-      InterlockedIncrement(&handler_calls) == 1)
+      InterlockedIncrement(&handler_calls) == 1) {
+    ULONGLONG entered = utc_second();
+    while (utc_second() == entered) Sleep(5);
+    SetLastError(handler_last_error);
+    errno = handler_errno;
     handler_result = zov_write_log(zov_get_logger("hostile"), ZOV_INFO, "from the handler");
+    handler_kept_its_codes = GetLastError() == handler_last_error && errno == handler_errno;
+    /* Leaves codes of its own behind, as handlers do. */
+    SetLastError(handler_last_error + 1);
+    errno = handler_errno + 1;
+  }
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
 static void reentrant_handler(void) {
   logger* target = zov_get_logger("hostile");
+  int outer_result, errno_after;
+  DWORD last_error;
   void* handler = AddVectoredExceptionHandler(/*first=*/1, write_from_handler);
   CHECK(handler != NULL);
   set_all(target, ZOV_DEBUG, ZOV_DEBUG, ZOV_DEBUG);
-  CHECK(zov_write_log(target, ZOV_INFO, "the outer line") == 1);
+  SetLastError(host_last_error);
+  errno = host_errno;
+  outer_result = zov_write_log(target, ZOV_INFO, "the outer line");
+  last_error = GetLastError();
+  errno_after = errno;
+  CHECK(outer_result == 1);
+  /* Each call leaves its own caller's codes: the handler's, then the host's. */
+  CHECK(last_error == host_last_error && errno_after == host_errno);
+  CHECK(handler_kept_its_codes);
   CHECK(handler_calls > 0);
   CHECK(handler_result == 1); /* the nested line is written */
   CHECK(zov_write_log(target, ZOV_INFO, "handler returned %d", handler_result) == 1);

@@ -11,6 +11,10 @@
  *                    made; standard output still gets the line
  *   first-message    the first message under a German host locale, with the
  *                    file threshold 0, prints "3.5" to standard output
+ *   fresh-thread     "before 1" through the root logger; then a thread that
+ *                    has not used the C run-time makes its calls: the line
+ *                    "from a fresh thread 7" gives 1, an existing logger is
+ *                    found, a new name gives null, a directory is refused
  *
  * After each scenario the host writes "afterwards %d" through "after.memory"
  * to standard output. Ends with 0 when every self-check held.
@@ -105,6 +109,54 @@ static void first_message(void) {
   afterwards();
 }
 
+/* A thread of the host that has not used the C run-time: its calls must not
+ * need memory for msvcrt's per-thread data, whose making ends the process
+ * when it fails. It makes them once memory is gone, and ends only once memory
+ * is back (a thread that ends with no memory left ends Wine's process). */
+static HANDLE running, memory_gone, calls_made, memory_back;
+static volatile LONG fresh_thread_results; /* one bit per call that held */
+
+static DWORD WINAPI fresh_thread_calls(void* unused) {
+  logger* root;
+  (void)unused;
+  SetEvent(running); /* a thread that starts with no memory left fails */
+  WaitForSingleObject(memory_gone, INFINITE);
+  root = zov_get_logger(NULL);
+  zov_set_logger_level(root, ZOV_OUTPUT_FILE, ZOV_DEBUG);
+  fresh_thread_results = (zov_write_log(root, ZOV_INFO, "from a fresh thread %d", 7) == 1) |
+                         (zov_get_logger("after.memory") != NULL) << 1 |
+                         (zov_get_logger("fresh.name") == NULL) << 2 |
+                         (zov_set_log_dir(L"refused") == 0) << 3;
+  SetEvent(calls_made);
+  WaitForSingleObject(memory_back, INFINITE);
+  return 0;
+}
+
+static void fresh_thread(void) {
+  logger* root = console_logger(NULL);
+  HANDLE thread;
+  console_logger("after.memory");
+  zov_set_logger_level(root, ZOV_OUTPUT_DEBUGGER, 0);
+  CHECK(zov_write_log(root, ZOV_INFO, "before %d", 1) == 1);
+  running = CreateEventA(NULL, TRUE, FALSE, NULL);
+  memory_gone = CreateEventA(NULL, TRUE, FALSE, NULL);
+  calls_made = CreateEventA(NULL, TRUE, FALSE, NULL);
+  memory_back = CreateEventA(NULL, TRUE, FALSE, NULL);
+  thread = CreateThread(NULL, 0, fresh_thread_calls, NULL, 0, NULL);
+  CHECK(running != NULL && memory_gone != NULL && calls_made != NULL && memory_back != NULL &&
+        thread != NULL);
+  WaitForSingleObject(running, INFINITE);
+  exhaust_memory();
+  SetEvent(memory_gone);
+  WaitForSingleObject(calls_made, INFINITE);
+  release_memory();
+  SetEvent(memory_back);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  CHECK(fresh_thread_results == 15);
+  afterwards();
+}
+
 static void starts(void) {}
 
 static const struct scenario scenarios[] = {
@@ -113,6 +165,7 @@ static const struct scenario scenarios[] = {
     {"directory", directory},
     {"first-file-line", first_file_line},
     {"first-message", first_message},
+    {"fresh-thread", fresh_thread},
 };
 
 int main(int argc, char** argv) { return RUN_SCENARIOS(scenarios); }

@@ -16,7 +16,8 @@
  *                  of a table, at INFO, twice: as it is, which the library
  *                  composes itself, then with a '-' flag in each conversion,
  *                  which changes nothing without a width but sends the format
- *                  to msvcrt's formatter; the last cases through a logger whose
+ *                  to msvcrt's formatter; a %s beyond the cut names memory
+ *                  that cannot be read; the last cases through a logger whose
  *                  name of 8300 bytes leaves the message 60 bytes of room
  *   terminated     console threshold 5, debugger 0: "console line 1" and "2",
  *                  then TerminateProcess of itself, which flushes nothing, with
@@ -27,8 +28,9 @@
  *                  cannot count) or that meet an encoding error (%lc and %ls of
  *                  U+263A, which the classic locale cannot represent): result 0
  *                  each; then "%lc|%ls" of "x" and "y"; then the same failures
- *                  behind 9000 literal bytes, beyond the cut, which give their
- *                  first 8191 bytes; and the line "after", all at INFO
+ *                  behind 9000 and 8191 literal bytes, beyond the cut, which
+ *                  give their first 8191 bytes, and behind 8190, which fail;
+ *                  and the line "after", all at INFO
  */
 #include <windows.h>
 
@@ -145,8 +147,10 @@ static void plain_formats(void) {
   char* long_text = patterned(9000, "");
   char* long_format = patterned(9000, "%d");
   char* long_name = malloc(8301);
+  const char* unreadable = VirtualAlloc(NULL, 4096, MEM_RESERVE, PAGE_NOACCESS);
   logger* root = zov_get_logger(NULL);
   logger* named;
+  CHECK(unreadable != NULL);
   zov_set_logger_level(root, ZOV_OUTPUT_FILE, ZOV_DEBUG);
   BOTH_WAYS(root, "%d %d %d %d %d", 0, 7, -1, INT_MIN, INT_MAX);
   BOTH_WAYS(root, "%i|%u|%u|%u", -42, 0u, UINT_MAX, -1);
@@ -158,7 +162,10 @@ static void plain_formats(void) {
   BOTH_WAYS(root, "%s", long_text);
   BOTH_WAYS(root, "%s%d", long_text + 9000 - 8188, INT_MIN);
   BOTH_WAYS(root, "%s%c%s", long_text + 9000 - 8189, 0, "tail");
+  BOTH_WAYS(root, "%s%c%s", long_text + 9000 - 8190, 0, "tail");
   BOTH_WAYS(root, long_format, 1);
+  /* Beyond the cut a %s is not read: here it names memory that cannot be. */
+  BOTH_WAYS(root, "%s%s", long_text, unreadable);
   /* Cut at the header's room: the name leaves the message 60 bytes. */
   memset(long_name, 'n', 8300);
   long_name[8300] = '\0';
@@ -166,6 +173,7 @@ static void plain_formats(void) {
   CHECK(named != NULL);
   BOTH_WAYS(named, "%s", long_text);
   BOTH_WAYS(named, "%s|%d", long_text + 9000 - 49, INT_MIN);
+  VirtualFree((void*)unreadable, 0, MEM_RELEASE);
   free(long_name);
   free(long_format);
   free(long_text);
@@ -181,8 +189,37 @@ static void terminated(void) {
   TerminateProcess(GetCurrentProcess(), host_failures == 0 ? 10 + type : 1);
 }
 
+/* The conversions that fail the formatter, by the arguments they take. */
+enum failing_conversion { unrepresentable_char, unrepresentable_string, uncountable_width };
+
+static int write_failing(logger* target, const char* format, enum failing_conversion kind) {
+  switch (kind) {
+    case unrepresentable_char:
+      return zov_write_log(target, ZOV_INFO, format, (wint_t)0x263a);
+    case unrepresentable_string:
+      return zov_write_log(target, ZOV_INFO, format, L"\x263a");
+    default:
+      return zov_write_log(target, ZOV_INFO, format, INT_MAX, 1);
+  }
+}
+
 static void formatter_gives_up(void) {
+  /* Behind this many literal bytes: a conversion that starts within the first
+   * 8191 bytes fails the message; beyond them the format is not carried out,
+   * and the message is its first 8191 bytes. */
+  static const struct {
+    size_t literal_bytes;
+    const char* tail;
+    enum failing_conversion kind;
+    int result;
+  } behind_literals[] = {
+      {9000, "%lc", unrepresentable_char, 1},   {9000, "%*d", uncountable_width, 1},
+      {8191, "%lc", unrepresentable_char, 1},   {8191, "%ls", unrepresentable_string, 1},
+      {8191, "%*d", uncountable_width, 1},      {8190, "%lc", unrepresentable_char, 0},
+      {8190, "%ls", unrepresentable_string, 0}, {8190, "%*d", uncountable_width, 0},
+  };
   logger* root = zov_get_logger(NULL);
+  size_t i;
   zov_set_logger_level(root, ZOV_OUTPUT_CONSOLE, ZOV_DEBUG);
   zov_set_logger_level(root, ZOV_OUTPUT_FILE, ZOV_DEBUG);
   CHECK(zov_write_log(root, ZOV_INFO, "%*d", INT_MAX, 1) == 0);
@@ -192,14 +229,15 @@ static void formatter_gives_up(void) {
   CHECK(zov_write_log(root, ZOV_INFO, "%lc", (wint_t)0x263a) == 0);
   CHECK(zov_write_log(root, ZOV_INFO, "a%lsb", L"\x263a") == 0);
   CHECK(zov_write_log(root, ZOV_INFO, "%lc|%ls", (wint_t)L'x', L"y") == 1);
-  /* Beyond the cut at 8191 bytes the format is not carried out. */
-  {
-    char* encoding_error_beyond = patterned(9000, "%lc");
-    char* huge_width_beyond = patterned(9000, "%*d");
-    CHECK(zov_write_log(root, ZOV_INFO, encoding_error_beyond, (wint_t)0x263a) == 1);
-    CHECK(zov_write_log(root, ZOV_INFO, huge_width_beyond, INT_MAX, 1) == 1);
-    free(encoding_error_beyond);
-    free(huge_width_beyond);
+  for (i = 0; i < sizeof behind_literals / sizeof behind_literals[0]; ++i) {
+    char* format = patterned(behind_literals[i].literal_bytes, behind_literals[i].tail);
+    if (write_failing(root, format, behind_literals[i].kind) != behind_literals[i].result) {
+      fprintf(stderr, "%u literal bytes, then %s: result %d expected\n",
+              (unsigned)behind_literals[i].literal_bytes, behind_literals[i].tail,
+              behind_literals[i].result);
+      ++host_failures;
+    }
+    free(format);
   }
   CHECK(zov_write_log(root, ZOV_INFO, "after") == 1);
 }
