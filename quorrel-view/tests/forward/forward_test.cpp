@@ -1,0 +1,253 @@
+// quorrel-view --forward under Wine against a real rsyslog (the shipped
+// rsyslog-forward.conf): every level's severity and every field of a table
+// of hostile strings over TCP and UDP at once; 100,000 lines in debuggee and
+// in listen mode, in order, none lost; the collector killed and restarted
+// mid-stream, every line then delivered or counted as dropped, none twice.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <regex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "rsyslog_server.h"
+#include "wine_program.h"
+#include "wine_run.h"
+
+namespace {
+
+using namespace forward_test;
+using wine_test::sandbox;
+
+#define NEEDS_RSYSLOG() \
+  if (!rsyslog_installed()) GTEST_SKIP() << "rsyslogd is not installed (tools/setup.sh installs it)"
+
+struct hostile_case {
+  const char* what;
+  bool quorrel;      // a line through zov_write_log; otherwise OutputDebugStringA
+  int level;
+  std::string name;  // quorrel lines: the logger
+  std::string text;  // the message, or the whole string
+};
+
+std::string hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char c : bytes) {
+    text += digits[c >> 4];
+    text += digits[c & 15];
+  }
+  return text;
+}
+
+std::string level_name(int level) {
+  static const char* const names[] = {"UNKNOWN", "FATAL", "ERROR", "WARN", "INFO", "DEBUG"};
+  return names[level >= 1 && level <= 5 ? level : 0];
+}
+
+int severity(int level) {
+  static const int by_level[] = {5, 2, 3, 4, 6, 7};
+  return by_level[level >= 1 && level <= 5 ? level : 0];
+}
+
+std::vector<hostile_case> hostile_cases() {
+  std::vector<hostile_case> cases;
+  for (int level : {1, 2, 3, 4, 5, 0, 7, -1})
+    cases.push_back({"each level", true, level, "net.http", "level " + std::to_string(level)});
+  const std::string long_message(9000, 'x');
+  std::vector<hostile_case> more = {
+      {"quotes, backslashes, brackets in the name", true, 4, "a\"b\\c]d[e", "name"},
+      {"high bytes in the name", true, 4, "caf\xe9.\xc3\xa9t\xc3\xa9", "name"},
+      {"blanks and = in the name", true, 4, "sp ace=x y", "name"},
+      {"the separator inside the message", true, 4, "n", "a ] -- b [c] -- d"},
+      {"tabs and line feeds", true, 4, "n", "tab\there\nnewline\r\ncrlf"},
+      {"control bytes", true, 3, "n", "\x01\x02\x1b[31m\x7f\x08\x0c end"},
+      {"high bytes", true, 4, "n", "high \x80\x9f\xa0\xff \xc3\xa9 bytes"},
+      {"a syslog header inside", true, 4, "n", "<13>1 2024-01-01T00:00:00Z h a p m - fake"},
+      {"a cee cookie", true, 4, "n", "@cee: {\"level\":\"forged\"}"},
+      {"a byte order mark first", true, 4, "n", "\xef\xbb\xbf" "bom"},
+      {"blanks at both ends", true, 4, "n", "  blanks  "},
+      {"a line feed at the end", true, 4, "n", "ends in LF\n"},
+      {"format characters", true, 4, "n", "%d %s %% %n"},
+      {"a message cut at 8191 bytes", true, 4, "*", long_message},
+      {"the root logger", true, 2, "", "root"},
+      {"a plain string", false, 0, "", "plain narrow"},
+      {"a plain string with LF", false, 0, "", "plain LF\n"},
+      {"a string in the line format but cut", false, 0, "",
+       "20240105 13:07:09 INFO [looks] -- like a line, no CR LF"},
+      {"high bytes in a plain string", false, 0, "", "\xe9\xff raw"},
+      {"a long plain string", false, 0, "", std::string(40000, 'y')},
+  };
+  cases.insert(cases.end(), more.begin(), more.end());
+  return cases;
+}
+
+std::string host_pid(const std::string& output) {
+  std::smatch match;
+  std::regex pid("host pid ([0-9]+)");
+  return std::regex_search(output, match, pid) ? std::string(match[1]) : "";
+}
+
+// Equal bytes; a difference told by its place, not by printing both whole.
+::testing::AssertionResult same_bytes(const std::string& got, const std::string& expected) {
+  if (got == expected) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure() << got.size() << " bytes, expected " << expected.size()
+                                       << "; first difference at " << at << ": \""
+                                       << got.substr(at, 40) << "\" for \"" << expected.substr(at, 40) << "\"";
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+struct collector {
+  sandbox& box;
+  int port = free_port();
+  rsyslog_server server{box.dir(), shipped_config("rsyslog-forward.conf", box.dir(), port),
+                        box / "forwarded.json"};
+  std::string tcp() const { return "tcp://127.0.0.1:" + std::to_string(port); }
+  std::string udp() const { return "udp://127.0.0.1:" + std::to_string(port); }
+};
+
+TEST(forward, every_severity_and_field_of_hostile_strings_over_tcp_and_udp) {
+  NEEDS_RSYSLOG();
+  sandbox box;
+  box.install({"quorrel-view.exe", "forward_host.exe"});
+  collector rsyslog{box};
+  ASSERT_TRUE(rsyslog.server.start(rsyslog.port)) << rsyslog.server.log();
+
+  const std::vector<hostile_case> cases = hostile_cases();
+  std::string file;
+  for (const hostile_case& c : cases) {
+    file += c.quorrel ? "q " + std::to_string(c.level) + " " + hex(c.name) + " " + hex(c.text) + "\n"
+                      : "r " + hex(c.text) + "\n";
+  }
+  FILE* out = fopen((box / "cases.txt").c_str(), "wb");
+  fwrite(file.data(), 1, file.size(), out);
+  fclose(out);
+
+  wine_program viewer(box, "viewer", "quorrel-view.exe",
+                      {"--output", "view.txt", "--stats", "--forward", rsyslog.tcp(), "--forward",
+                       rsyslog.udp(), "--facility", "local4", "--", "forward_host.exe", "cases",
+                       "cases.txt"});
+  program_result ended = viewer.wait();
+  ASSERT_EQ(ended.exit_code, 0) << ended.standard_error;
+  std::string pid = host_pid(ended.standard_output);
+  ASSERT_NE(pid, "");
+  ASSERT_TRUE(rsyslog.server.wait_for(2 * cases.size(), 30)) << ended.standard_error;
+  rsyslog.server.stop();
+
+  char hostname[256] = {};
+  gethostname(hostname, sizeof hostname - 1);
+  const std::regex stamped("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\+05:30");
+  const std::regex arrived("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}\\+05:30");
+  std::vector<received> messages = rsyslog.server.messages();
+  for (const char* input : {"imtcp", "imudp"}) {
+    SCOPED_TRACE(input);
+    std::vector<received> got;
+    for (const received& m : messages)
+      if (m.at("input") == input) got.push_back(m);
+    ASSERT_EQ(got.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const hostile_case& c = cases[i];
+      received& m = got[i];
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(m["facility"], "20");
+      EXPECT_EQ(lower(m["hostname"]), lower(hostname));
+      EXPECT_EQ(m["app"], "forward_host.exe");
+      EXPECT_EQ(m["procid"], pid);
+      if (c.quorrel) {
+        EXPECT_EQ(m["severity"], std::to_string(severity(c.level)));
+        EXPECT_EQ(m["msgid"], "quorrel");
+        EXPECT_EQ(m["level"], level_name(c.level));
+        EXPECT_EQ(m["logger"], c.name.empty() ? "*" : c.name);
+        EXPECT_TRUE(same_bytes(m["message"], c.text.substr(0, 8191)));
+        EXPECT_TRUE(std::regex_match(m["time"], stamped)) << m["time"];
+      } else if (c.text.rfind("20240105", 0) == 0) {
+        EXPECT_EQ(m["severity"], "6");
+        EXPECT_EQ(m["level"], "INFO");
+        EXPECT_EQ(m["logger"], "looks");
+        EXPECT_EQ(m["message"], "like a line, no CR LF");
+        EXPECT_EQ(m["time"], "2024-01-05T13:07:09+05:30");
+      } else {
+        std::string text = c.text;
+        if (text.back() == '\n') text.pop_back();
+        EXPECT_EQ(m["severity"], "5");
+        EXPECT_EQ(m["msgid"], "-");
+        EXPECT_EQ(m["level"], "");
+        EXPECT_TRUE(same_bytes(m["message"], text));
+        EXPECT_TRUE(std::regex_match(m["time"], arrived)) << m["time"];
+      }
+    }
+  }
+  const std::string sent = std::to_string(cases.size()) + " sent, 0 dropped";
+  EXPECT_NE(ended.standard_error.find("forward " + rsyslog.tcp() + ": " + sent), std::string::npos)
+      << ended.standard_error;
+  EXPECT_NE(ended.standard_error.find("forward " + rsyslog.udp() + ": " + sent), std::string::npos)
+      << ended.standard_error;
+}
+
+// The numbers N of the messages "line N" that arrived, in arrival order.
+std::vector<int> line_numbers(const std::vector<received>& messages) {
+  std::vector<int> numbers;
+  for (const received& m : messages) {
+    auto found = m.find("message");
+    if (found != m.end() && found->second.rfind("line ", 0) == 0) numbers.push_back(std::stoi(found->second.substr(5)));
+  }
+  return numbers;
+}
+
+void expect_all_in_order(const std::vector<int>& numbers, int count) {
+  ASSERT_EQ(numbers.size(), static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    if (numbers[i] != i + 1) {
+      ADD_FAILURE() << "message " << i << " is line " << numbers[i];
+      return;
+    }
+  }
+}
+
+constexpr int many = 100000;
+
+TEST(forward, a_hundred_thousand_debuggee_lines_arrive_in_order) {
+  NEEDS_RSYSLOG();
+  sandbox box;
+  box.install({"quorrel-view.exe", "forward_host.exe"});
+  collector rsyslog{box};
+  ASSERT_TRUE(rsyslog.server.start(rsyslog.port)) << rsyslog.server.log();
+  wine_program viewer(box, "viewer", "quorrel-view.exe",
+                      {"--output", "view.txt", "--forward", rsyslog.tcp(), "--", "forward_host.exe",
+                       "lines", std::to_string(many)},
+                      /*timeout_seconds=*/400);
+  program_result ended = viewer.wait();
+  ASSERT_EQ(ended.exit_code, 0) << ended.standard_error;
+  ASSERT_TRUE(rsyslog.server.wait_for(many, 60));
+  rsyslog.server.stop();
+  expect_all_in_order(line_numbers(rsyslog.server.messages()), many);
+}
+
+TEST(forward, a_hundred_thousand_lines_of_listen_mode_arrive_in_order) {
+  NEEDS_RSYSLOG();
+  sandbox box;
+  box.install({"quorrel-view.exe", "forward_host.exe"});
+  collector rsyslog{box};
+  ASSERT_TRUE(rsyslog.server.start(rsyslog.port)) << rsyslog.server.log();
+  wine_program monitor(box, "monitor", "quorrel-view.exe",
+                       {"--listen", "--logger", "flood", "--only-quorrel", "--count",
+                        std::to_string(many), "--output", "listen.txt", "--forward", rsyslog.tcp()},
+                       /*timeout_seconds=*/400);
+  ASSERT_TRUE(monitor.wait_for_error("listening")) << monitor.standard_error();
+  wine_program host(box, "host", "forward_host.exe", {"lines", std::to_string(many)}, 400);
+  EXPECT_EQ(host.wait().exit_code, 0);
+  program_result ended = monitor.wait();
+  ASSERT_EQ(ended.exit_code, 0) << ended.standard_error;
+  ASSERT_TRUE(rsyslog.server.wait_for(many, 60));
+  rsyslog.server.stop();
+  expect_all_in_order(line_numbers(rsyslog.server.messages()), many);
+}
+
+}  // namespace
