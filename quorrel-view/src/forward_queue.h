@@ -14,6 +14,12 @@ namespace quorrel_view {
 // How many strings wait for a collector unless --queue says otherwise.
 constexpr std::size_t default_forward_queue = 20000;
 
+// Messages that did not reach a collector, or may not have.
+struct loss_counts {
+  std::uint64_t dropped = 0;
+  std::uint64_t unconfirmed = 0;
+};
+
 class forward_queue {
  public:
   explicit forward_queue(std::size_t capacity) : capacity_(capacity < 1 ? 1 : capacity) {}
@@ -30,23 +36,33 @@ class forward_queue {
   void put_back(std::vector<std::string>& messages, std::size_t from);
 
   // Counts messages lost elsewhere (a send that failed halfway, the end).
-  void count_dropped(std::uint64_t count) { unreported_ += count; total_dropped_ += count; }
+  void count_dropped(std::uint64_t count) { unreported_.dropped += count; total_.dropped += count; }
+  // Counts messages that went out on a connection that then broke, so
+  // recently that the collector may not have kept them.
+  void count_unconfirmed(std::uint64_t count) {
+    unreported_.unconfirmed += count;
+    total_.unconfirmed += count;
+  }
 
-  // The drops not yet reported to the collector; the count restarts at zero.
-  std::uint64_t take_unreported() { std::uint64_t n = unreported_; unreported_ = 0; return n; }
-  // A notice that could not be sent: its count waits for the next one.
-  void restore_unreported(std::uint64_t count) { unreported_ += count; }
+  // The losses not yet reported to the collector; the counts restart at zero.
+  loss_counts take_unreported() { loss_counts n = unreported_; unreported_ = {}; return n; }
+  // A notice that could not be sent: its counts wait for the next one.
+  void restore_unreported(const loss_counts& counts) {
+    unreported_.dropped += counts.dropped;
+    unreported_.unconfirmed += counts.unconfirmed;
+  }
 
-  std::uint64_t unreported() const { return unreported_; }
+  bool has_unreported() const { return unreported_.dropped != 0 || unreported_.unconfirmed != 0; }
   std::size_t size() const { return messages_.size(); }
   bool empty() const { return messages_.empty(); }
-  std::uint64_t total_dropped() const { return total_dropped_; }
+  std::uint64_t total_dropped() const { return total_.dropped; }
+  const loss_counts& total_losses() const { return total_; }
 
  private:
   std::size_t capacity_;
   std::deque<std::string> messages_;
-  std::uint64_t unreported_ = 0;
-  std::uint64_t total_dropped_ = 0;
+  loss_counts unreported_;
+  loss_counts total_;
 };
 
 // The wait before the next connection attempt: 100 ms after the first

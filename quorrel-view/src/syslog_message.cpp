@@ -144,16 +144,17 @@ std::string syslog_message(const parsed_string& parsed, int facility, const sysl
   return out;
 }
 
-std::string drop_notice(std::uint64_t dropped, int facility, const syslog_origin& viewer,
-                        const syslog_clock& now) {
+std::string drop_notice(std::uint64_t dropped, std::uint64_t unconfirmed, int facility,
+                        const syslog_origin& viewer, const syslog_clock& now) {
   std::string out;
   append_header(out, facility, warning_severity, now.local, now.utc_offset_minutes, viewer, "dropped");
-  std::string count = std::to_string(dropped);
+  std::string count = std::to_string(dropped), doubtful = std::to_string(unconfirmed);
   out += "[";
   out += sd_id;
-  out += " dropped=\"" + count + "\"] ";
+  out += " dropped=\"" + count + "\" unconfirmed=\"" + doubtful + "\"] ";
   out += count + (dropped == 1 ? " string" : " strings") +
-         " dropped on the way to this collector: the queue was full while it could not take them";
+         " dropped on the way to this collector while it could not take them; " + doubtful +
+         " more sent just before a connection broke may be lost";
   return out;
 }
 

@@ -66,10 +66,13 @@ int severity_of(const parsed_string& parsed);
 std::string syslog_message(const parsed_string& parsed, int facility, const syslog_origin& origin,
                            const syslog_clock& arrived);
 
-// The message that reports strings dropped on the way to a collector: a
-// warning from the viewer itself with [quorrel@32473 dropped="N"].
-std::string drop_notice(std::uint64_t dropped, int facility, const syslog_origin& viewer,
-                        const syslog_clock& now);
+// The message that reports strings lost on the way to a collector: a
+// warning from the viewer itself, MSGID "dropped", with
+// [quorrel@32473 dropped="N" unconfirmed="M"]: N strings dropped from the
+// queue, M sent on a connection that broke so soon after that they may
+// not have been kept.
+std::string drop_notice(std::uint64_t dropped, std::uint64_t unconfirmed, int facility,
+                        const syslog_origin& viewer, const syslog_clock& now);
 
 // Appends "LENGTH SP MESSAGE" (RFC 6587 octet counting).
 void append_octet_counted(std::string& out, std::string_view message);

@@ -109,9 +109,10 @@ void forwarding::report_stats() {
   for (auto& sender : senders_) {
     forward_counts counts = sender->counts();
     char line[160];
-    std::snprintf(line, sizeof line, ": %llu sent, %llu dropped, %llu reconnections",
+    std::snprintf(line, sizeof line, ": %llu sent, %llu dropped, %llu unconfirmed, %llu reconnections",
                   static_cast<unsigned long long>(counts.sent),
                   static_cast<unsigned long long>(counts.dropped),
+                  static_cast<unsigned long long>(counts.unconfirmed),
                   static_cast<unsigned long long>(counts.reconnects));
     report_error("forward " + sender->target().url + line);
   }

@@ -12,6 +12,8 @@ namespace {
 constexpr std::size_t batch_bytes = 64 * 1024;
 constexpr DWORD connect_timeout_ms = 3000;
 constexpr DWORD poll_ms = 200;
+// Messages written this shortly before a connection was seen broken are unconfirmed.
+constexpr ULONGLONG unconfirmed_window_ms = 1000;
 
 class held_lock {
  public:
@@ -125,7 +127,8 @@ void syslog_sender::finish(DWORD idle_milliseconds) {
 forward_counts syslog_sender::counts() {
   held_lock held(lock_);
   forward_counts counts = counts_;
-  counts.dropped = queue_.total_dropped();
+  counts.dropped = queue_.total_losses().dropped;
+  counts.unconfirmed = queue_.total_losses().unconfirmed;
   return counts;
 }
 
@@ -151,7 +154,7 @@ bool syslog_sender::wait_for_work() {
   for (;;) {
     {
       held_lock held(lock_);
-      bool work = !queue_.empty() || queue_.unreported() != 0;
+      bool work = !queue_.empty() || queue_.has_unreported();
       if (stopping_ && (!work || GetTickCount64() >= idle_deadline_)) {
         // What cannot go out any more is lost; a drop notice with it.
         queue_.count_dropped(queue_.size());
@@ -161,7 +164,10 @@ bool syslog_sender::wait_for_work() {
       }
       if (work) return true;
     }
-    WaitForSingleObject(wake_, INFINITE);
+    // While idle, a connection is watched, so that its break is seen when it happens.
+    bool watching = socket_ != INVALID_SOCKET && target_.transport == forward_transport::tcp;
+    if (WaitForSingleObject(wake_, watching ? poll_ms : INFINITE) == WAIT_TIMEOUT && !connection_alive())
+      connection_broke();
   }
 }
 
@@ -176,7 +182,7 @@ void syslog_sender::run() {
       // A collector that went away shows as a closed connection before the
       // next write would vanish into it.
       if (!connection_alive()) {
-        close_socket();
+        connection_broke();
         continue;
       }
       linked = send_tcp_batch();
@@ -184,6 +190,7 @@ void syslog_sender::run() {
       linked = send_udp_batch();
     }
     if (!linked) {
+      if (target_.transport == forward_transport::tcp) connection_broke();
       close_socket();
       pause(back_off_.next_milliseconds());
     }
@@ -228,6 +235,24 @@ bool syslog_sender::connect_socket() {
 void syslog_sender::close_socket() {
   if (socket_ != INVALID_SOCKET) closesocket(socket_);
   socket_ = INVALID_SOCKET;
+  written_.clear();
+}
+
+// TCP has no receipts: what a collector read but had not yet kept when it
+// ended, and what still waited in its system's buffers, is lost without a
+// sign. The messages written in the moment before the break was seen are
+// counted as unconfirmed.
+void syslog_sender::connection_broke() {
+  ULONGLONG now = GetTickCount64();
+  std::uint64_t recent = 0;
+  for (const written_batch& batch : written_) {
+    if (now - batch.tick <= unconfirmed_window_ms) recent += batch.messages;
+  }
+  {
+    held_lock held(lock_);
+    queue_.count_unconfirmed(recent);
+  }
+  close_socket();
 }
 
 bool syslog_sender::connection_alive() {
@@ -267,19 +292,20 @@ bool syslog_sender::send_all(const std::string& bytes, std::size_t& done) {
   return true;
 }
 
-void syslog_sender::take_batch(std::uint64_t& unreported) {
+void syslog_sender::take_batch(loss_counts& unreported) {
   held_lock held(lock_);
   unreported = queue_.take_unreported();
   queue_.take(batch_, batch_bytes);
 }
 
 bool syslog_sender::send_tcp_batch() {
-  std::uint64_t unreported = 0;
+  loss_counts unreported;
   take_batch(unreported);
   bytes_.clear();
   std::size_t notice_end = 0;
-  if (unreported != 0) {
-    append_octet_counted(bytes_, drop_notice(unreported, facility_, viewer_, current_syslog_clock()));
+  if (unreported.dropped != 0 || unreported.unconfirmed != 0) {
+    append_octet_counted(bytes_, drop_notice(unreported.dropped, unreported.unconfirmed, facility_,
+                                             viewer_, current_syslog_clock()));
     notice_end = bytes_.size();
   }
   std::vector<std::size_t> ends;  // where each message's frame ends
@@ -295,6 +321,11 @@ bool syslog_sender::send_tcp_batch() {
   std::size_t sent = 0;
   while (sent < ends.size() && ends[sent] <= done) ++sent;
   std::size_t cut = sent < ends.size() && done > (sent == 0 ? notice_end : ends[sent - 1]) ? 1 : 0;
+  if (sent != 0) {
+    ULONGLONG now = GetTickCount64();
+    while (!written_.empty() && now - written_.front().tick > unconfirmed_window_ms) written_.pop_front();
+    written_.push_back({now, sent});
+  }
   {
     held_lock held(lock_);
     counts_.sent += sent;
@@ -307,10 +338,11 @@ bool syslog_sender::send_tcp_batch() {
 }
 
 bool syslog_sender::send_udp_batch() {
-  std::uint64_t unreported = 0;
+  loss_counts unreported;
   take_batch(unreported);
-  if (unreported != 0) {
-    std::string notice = drop_notice(unreported, facility_, viewer_, current_syslog_clock());
+  if (unreported.dropped != 0 || unreported.unconfirmed != 0) {
+    std::string notice = drop_notice(unreported.dropped, unreported.unconfirmed, facility_, viewer_,
+                                     current_syslog_clock());
     if (::send(socket_, notice.data(), static_cast<int>(notice.size()), 0) == SOCKET_ERROR) {
       held_lock held(lock_);
       queue_.restore_unreported(unreported);

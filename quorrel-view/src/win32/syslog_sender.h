@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "forward_queue.h"
@@ -20,6 +21,7 @@ namespace quorrel_view {
 struct forward_counts {
   std::uint64_t sent = 0;         // messages handed whole to the network
   std::uint64_t dropped = 0;      // messages lost: the queue was full, a send broke, the end came
+  std::uint64_t unconfirmed = 0;  // sent just before a TCP connection broke: perhaps lost
   std::uint64_t reconnects = 0;   // TCP connections made after the first
 };
 
@@ -58,7 +60,8 @@ class syslog_sender {
   bool send_all(const std::string& bytes, std::size_t& done);
   bool send_tcp_batch();
   bool send_udp_batch();
-  void take_batch(std::uint64_t& unreported);
+  void take_batch(loss_counts& unreported);
+  void connection_broke();
   bool giving_up();
   void pause(DWORD milliseconds);
 
@@ -80,6 +83,11 @@ class syslog_sender {
   SOCKET socket_ = INVALID_SOCKET;
   back_off back_off_;
   std::vector<std::string> batch_;
+  struct written_batch {
+    ULONGLONG tick;
+    std::uint64_t messages;
+  };
+  std::deque<written_batch> written_;  // on this connection, in the last moment
   std::string bytes_;
 };
 

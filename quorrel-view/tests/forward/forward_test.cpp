@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
 #include <regex>
 #include <string>
 #include <unistd.h>
@@ -213,6 +217,21 @@ void expect_all_in_order(const std::vector<int>& numbers, int count) {
 
 constexpr int many = 100000;
 
+// Starts a listen-mode viewer; while another test's monitor owns the
+// channel, tries again (for two minutes at most).
+std::unique_ptr<wine_program> start_monitor(const sandbox& box, const std::vector<std::string>& arguments) {
+  for (int attempt = 0;; ++attempt) {
+    auto monitor = std::make_unique<wine_program>(box, "monitor", "quorrel-view.exe", arguments, 400);
+    if (monitor->wait_for_error("listening")) return monitor;
+    if (monitor->standard_error().find("another monitor") == std::string::npos || attempt == 60) {
+      ADD_FAILURE() << monitor->standard_error();
+      return nullptr;
+    }
+    monitor->wait();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+  }
+}
+
 TEST(forward, a_hundred_thousand_debuggee_lines_arrive_in_order) {
   NEEDS_RSYSLOG();
   sandbox box;
@@ -236,18 +255,86 @@ TEST(forward, a_hundred_thousand_lines_of_listen_mode_arrive_in_order) {
   box.install({"quorrel-view.exe", "forward_host.exe"});
   collector rsyslog{box};
   ASSERT_TRUE(rsyslog.server.start(rsyslog.port)) << rsyslog.server.log();
-  wine_program monitor(box, "monitor", "quorrel-view.exe",
-                       {"--listen", "--logger", "flood", "--only-quorrel", "--count",
-                        std::to_string(many), "--output", "listen.txt", "--forward", rsyslog.tcp()},
-                       /*timeout_seconds=*/400);
-  ASSERT_TRUE(monitor.wait_for_error("listening")) << monitor.standard_error();
+  auto monitor = start_monitor(box, {"--listen", "--logger", "flood", "--only-quorrel", "--count",
+                                     std::to_string(many), "--output", "listen.txt", "--forward",
+                                     rsyslog.tcp()});
+  ASSERT_TRUE(monitor);
   wine_program host(box, "host", "forward_host.exe", {"lines", std::to_string(many)}, 400);
   EXPECT_EQ(host.wait().exit_code, 0);
-  program_result ended = monitor.wait();
+  program_result ended = monitor->wait();
   ASSERT_EQ(ended.exit_code, 0) << ended.standard_error;
   ASSERT_TRUE(rsyslog.server.wait_for(many, 60));
   rsyslog.server.stop();
   expect_all_in_order(line_numbers(rsyslog.server.messages()), many);
+}
+
+// The sum of one count in the drop notices that arrived.
+std::uint64_t notified(const std::vector<received>& messages, const char* count) {
+  std::uint64_t sum = 0;
+  for (const received& m : messages)
+    if (m.count("msgid") && m.at("msgid") == "dropped") sum += std::stoull(m.at(count));
+  return sum;
+}
+
+// Waits until the output stops growing for a second (at most 60 s).
+void wait_until_quiet(const rsyslog_server& server) {
+  std::size_t seen = server.messages().size();
+  for (int i = 0; i < 60; ++i) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::size_t now = server.messages().size();
+    if (now == seen) return;
+    seen = now;
+  }
+}
+
+TEST(forward, a_collector_killed_and_restarted_mid_stream) {
+  NEEDS_RSYSLOG();
+  constexpr int lines = 30000;
+  for (bool hard : {true, false}) {
+    SCOPED_TRACE(hard ? "SIGKILL" : "SIGTERM");
+    sandbox box;
+    box.install({"quorrel-view.exe", "forward_host.exe"});
+    collector rsyslog{box};
+    ASSERT_TRUE(rsyslog.server.start(rsyslog.port)) << rsyslog.server.log();
+    auto monitor = start_monitor(box, {"--listen", "--logger", "flood", "--only-quorrel", "--count",
+                                       std::to_string(lines), "--queue", "1000", "--stats", "--output",
+                                       "listen.txt", "--forward", rsyslog.tcp()});
+    ASSERT_TRUE(monitor);
+    wine_program host(box, "host", "forward_host.exe", {"lines", std::to_string(lines)}, 300);
+    ASSERT_TRUE(rsyslog.server.wait_for(lines / 10, 60));
+    rsyslog.server.stop(hard);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(rsyslog.server.start(rsyslog.port)) << rsyslog.server.log();
+    EXPECT_EQ(host.wait().exit_code, 0);
+    program_result ended = monitor->wait();
+    ASSERT_EQ(ended.exit_code, 0) << ended.standard_error;
+    wait_until_quiet(rsyslog.server);
+    rsyslog.server.stop();
+
+    std::vector<received> messages = rsyslog.server.messages();
+    std::vector<int> numbers = line_numbers(messages);
+    for (std::size_t i = 1; i < numbers.size(); ++i)
+      ASSERT_LT(numbers[i - 1], numbers[i]) << "twice or out of order at message " << i;
+    std::smatch counted;
+    ASSERT_TRUE(std::regex_search(ended.standard_error, counted,
+                                  std::regex("([0-9]+) sent, ([0-9]+) dropped, ([0-9]+) unconfirmed, "
+                                             "([0-9]+) reconnections")))
+        << ended.standard_error;
+    std::uint64_t sent = std::stoull(counted[1]), dropped = std::stoull(counted[2]);
+    std::uint64_t unconfirmed = std::stoull(counted[3]);
+    std::uint64_t lost = lines - numbers.size();
+    std::printf("[ figures  ] %s: %d lines, %zu delivered, %llu lost; %llu sent, %llu dropped, "
+                "%llu unconfirmed, %s reconnections\n",
+                hard ? "SIGKILL" : "SIGTERM", lines, numbers.size(), (unsigned long long)lost,
+                (unsigned long long)sent, (unsigned long long)dropped,
+                (unsigned long long)unconfirmed, std::string(counted[4]).c_str());
+    EXPECT_EQ(sent + dropped, static_cast<std::uint64_t>(lines));
+    EXPECT_EQ(notified(messages, "dropped"), dropped);
+    EXPECT_EQ(notified(messages, "unconfirmed"), unconfirmed);
+    // Every line arrived or is counted: dropped, or sent just before the break.
+    EXPECT_LE(lost, dropped + unconfirmed);
+    EXPECT_GE(lost, dropped);
+  }
 }
 
 }  // namespace

@@ -21,12 +21,18 @@ TEST(forward_queue, a_full_queue_drops_the_oldest_and_counts_until_reported) {
   for (const char* m : {"1", "2", "3", "4", "5"}) queue.push(m);
   EXPECT_EQ(queue.size(), 3u);
   EXPECT_EQ(queue.total_dropped(), 2u);
-  EXPECT_EQ(queue.take_unreported(), 2u);
-  EXPECT_EQ(queue.take_unreported(), 0u);
-  queue.restore_unreported(2);  // the notice did not go out
+  queue.count_unconfirmed(7);
+  loss_counts first = queue.take_unreported();
+  EXPECT_EQ(first.dropped, 2u);
+  EXPECT_EQ(first.unconfirmed, 7u);
+  EXPECT_FALSE(queue.has_unreported());
+  queue.restore_unreported(first);  // the notice did not go out
   queue.push("6");
-  EXPECT_EQ(queue.take_unreported(), 3u);
-  EXPECT_EQ(queue.total_dropped(), 3u);
+  loss_counts second = queue.take_unreported();
+  EXPECT_EQ(second.dropped, 3u);
+  EXPECT_EQ(second.unconfirmed, 7u);
+  EXPECT_EQ(queue.total_losses().dropped, 3u);
+  EXPECT_EQ(queue.total_losses().unconfirmed, 7u);
   EXPECT_EQ(take_all(queue), (std::vector<std::string>{"4", "5", "6"}));
 }
 
@@ -75,7 +81,7 @@ TEST(forward_queue, unsent_messages_go_back_in_front_as_far_as_room_goes) {
     EXPECT_TRUE(batch.empty());
     EXPECT_EQ(take_all(queue), c.left);
     EXPECT_EQ(queue.total_dropped(), c.dropped);
-    EXPECT_EQ(queue.take_unreported(), c.dropped);
+    EXPECT_EQ(queue.take_unreported().dropped, c.dropped);
   }
 }
 

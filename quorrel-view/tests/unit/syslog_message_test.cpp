@@ -106,10 +106,11 @@ TEST(syslog_message, facilities_by_name_or_number) {
 
 TEST(syslog_message, drop_notice_and_frames) {
   syslog_origin viewer{"build-7", "quorrel-view.exe", 99};
-  EXPECT_EQ(drop_notice(1234, user_facility, viewer, arrived),
+  EXPECT_EQ(drop_notice(1234, 5, user_facility, viewer, arrived),
             "<12>1 2024-01-05T13:07:10.042+05:30 build-7 quorrel-view.exe 99 dropped "
-            "[quorrel@32473 dropped=\"1234\"] 1234 strings dropped on the way to this collector: "
-            "the queue was full while it could not take them");
+            "[quorrel@32473 dropped=\"1234\" unconfirmed=\"5\"] 1234 strings dropped on the way to "
+            "this collector while it could not take them; 5 more sent just before a connection "
+            "broke may be lost");
 
   std::string frames;
   append_octet_counted(frames, "<13>1 a\nb");
