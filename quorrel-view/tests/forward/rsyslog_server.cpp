@@ -118,7 +118,7 @@ rsyslog_server::~rsyslog_server() { stop(); }
 
 bool rsyslog_server::start(int tcp_port) {
   std::string pid_file = (dir_ / "rsyslogd.pid").string();
-  std::string error_file = (dir_ / "rsyslogd.log").string();
+  std::string error_file = (dir_ / "rsyslogd.txt").string();
   pid_ = fork();
   if (pid_ == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
@@ -154,7 +154,7 @@ void rsyslog_server::stop(bool kill_it) {
   fs::remove(dir_ / "rsyslogd.pid");
 }
 
-std::string rsyslog_server::log() const { return wine_test::read_file(dir_ / "rsyslogd.log"); }
+std::string rsyslog_server::log() const { return wine_test::read_file(dir_ / "rsyslogd.txt"); }
 
 std::vector<received> rsyslog_server::messages() const {
   std::string text = wine_test::read_file(output_);
