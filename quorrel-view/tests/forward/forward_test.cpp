@@ -23,6 +23,7 @@ namespace {
 
 using namespace forward_test;
 using wine_test::sandbox;
+using wine_test::split_lines;
 
 #define NEEDS_RSYSLOG() \
   if (!rsyslog_installed()) GTEST_SKIP() << "rsyslogd is not installed (tools/setup.sh installs it)"
@@ -193,6 +194,39 @@ TEST(forward, every_severity_and_field_of_hostile_strings_over_tcp_and_udp) {
       << ended.standard_error;
   EXPECT_NE(ended.standard_error.find("forward " + rsyslog.udp() + ": " + sent), std::string::npos)
       << ended.standard_error;
+}
+
+TEST(forward, a_collector_that_is_down_holds_nothing_up_and_every_string_is_counted) {
+  sandbox box;
+  box.install({"quorrel-view.exe", "forward_host.exe"});
+  const std::string closed = "tcp://127.0.0.1:" + std::to_string(free_port());
+  wine_program viewer(box, "viewer", "quorrel-view.exe",
+                      {"--output", "view.txt", "--stats", "--queue", "100", "--forward", closed,
+                       "--forward", "udp://127.0.0.1:" + std::to_string(free_port()), "--",
+                       "forward_host.exe", "lines", "2000"});
+  program_result ended = viewer.wait();
+  ASSERT_EQ(ended.exit_code, 0) << ended.standard_error;
+  EXPECT_EQ(split_lines(wine_test::read_file(box / "view.txt"), "\r\n").size(), 2000u);
+  EXPECT_NE(ended.standard_error.find("forward " + closed + ": 0 sent, 2000 dropped, 0 unconfirmed"),
+            std::string::npos)
+      << ended.standard_error;
+
+  const struct {
+    std::vector<std::string> arguments;
+    const char* says;
+  } bad[] = {
+      {{"--forward", "tcp://127.0.0.1:99999", "--listen"},
+       "quorrel-view: --forward: 'tcp://127.0.0.1:99999': the port is not 1 to 65535\r\n"},
+      {{"--forward", "syslog.example.com", "--", "forward_host.exe", "lines", "1"},
+       "quorrel-view: --forward: 'syslog.example.com' is not udp://host[:port] or tcp://host[:port]\r\n"},
+  };
+  for (const auto& c : bad) {
+    wine_program refused(box, "refused", "quorrel-view.exe", c.arguments);
+    program_result result = refused.wait();
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.standard_error, c.says);
+    EXPECT_EQ(result.standard_output, "");  // the host did not run
+  }
 }
 
 // The numbers N of the messages "line N" that arrived, in arrival order.
