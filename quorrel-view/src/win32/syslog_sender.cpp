@@ -102,11 +102,16 @@ bool syslog_sender::start() {
 }
 
 void syslog_sender::send(std::string message) {
+  bool wake = false;
   {
     held_lock held(lock_);
     queue_.push(std::move(message));
+    wake = idle_;
+    idle_ = false;
   }
-  SetEvent(wake_);
+  // Setting an event costs a round trip to the system (the Wine server):
+  // only a thread that waits needs it.
+  if (wake) SetEvent(wake_);
 }
 
 void syslog_sender::finish(DWORD idle_milliseconds) {
@@ -162,6 +167,7 @@ bool syslog_sender::wait_for_work() {
         queue_.take(none, SIZE_MAX);
         return false;
       }
+      idle_ = !work;
       if (work) return true;
     }
     // While idle, a connection is watched, so that its break is seen when it happens.
