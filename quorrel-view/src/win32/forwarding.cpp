@@ -93,8 +93,14 @@ const std::string& forwarding::image_name(std::uint32_t pid) {
 
 void forwarding::forward(const parsed_string& parsed, std::uint32_t pid, const arrival_time& arrived) {
   if (senders_.empty()) return;
-  syslog_clock clock = current_syslog_clock();
-  clock.local = arrived;
+  // The offset is read once a second: reading it asks the system each time.
+  ULONGLONG now = GetTickCount64();
+  if (!offset_known_ || now - offset_read_ >= 1000) {
+    utc_offset_minutes_ = current_syslog_clock().utc_offset_minutes;
+    offset_read_ = now;
+    offset_known_ = true;
+  }
+  syslog_clock clock{arrived, utc_offset_minutes_};
   syslog_origin origin{hostname_, image_name(pid), pid};
   std::string message = syslog_message(parsed, options_.facility, origin, clock);
   for (std::size_t i = 0; i + 1 < senders_.size(); ++i) senders_[i]->send(message);

@@ -49,6 +49,9 @@ class forwarding final : public string_forward {
   std::string hostname_;
   std::vector<std::unique_ptr<syslog_sender>> senders_;
   std::map<std::uint32_t, known_process> processes_;
+  bool offset_known_ = false;
+  ULONGLONG offset_read_ = 0;
+  int utc_offset_minutes_ = 0;
 };
 
 }  // namespace quorrel_view

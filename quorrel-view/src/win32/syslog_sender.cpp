@@ -12,6 +12,9 @@ namespace {
 constexpr std::size_t batch_bytes = 64 * 1024;
 constexpr DWORD connect_timeout_ms = 3000;
 constexpr DWORD poll_ms = 200;
+// After a batch, the sender waits this long unless this many messages wait.
+constexpr DWORD linger_ms = 10;
+constexpr std::size_t linger_enough = 256;
 // Messages written this shortly before a connection was seen broken are unconfirmed.
 constexpr ULONGLONG unconfirmed_window_ms = 1000;
 
@@ -154,6 +157,17 @@ void syslog_sender::pause(DWORD milliseconds) {
   if (WaitForSingleObject(stop_, milliseconds) == WAIT_OBJECT_0) Sleep(milliseconds < poll_ms ? milliseconds : poll_ms);
 }
 
+// Strings arrive one at a time: a moment's wait after each batch lets the
+// next one gather, which saves the system calls (under Wine each a server
+// round trip, shared with the programs being watched) of many small sends.
+void syslog_sender::linger() {
+  {
+    held_lock held(lock_);
+    if (stopping_ || queue_.size() >= linger_enough) return;
+  }
+  WaitForSingleObject(stop_, linger_ms);
+}
+
 // Waits for a message or a drop to report; false when the thread should end.
 bool syslog_sender::wait_for_work() {
   for (;;) {
@@ -195,6 +209,7 @@ void syslog_sender::run() {
     } else {
       linked = send_udp_batch();
     }
+    if (linked) linger();
     if (!linked) {
       if (target_.transport == forward_transport::tcp) connection_broke();
       close_socket();

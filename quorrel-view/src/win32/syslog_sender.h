@@ -64,6 +64,7 @@ class syslog_sender {
   void connection_broke();
   bool giving_up();
   void pause(DWORD milliseconds);
+  void linger();
 
   forward_target target_;
   int facility_;

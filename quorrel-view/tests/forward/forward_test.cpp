@@ -283,7 +283,7 @@ TEST(forward, a_hundred_thousand_debuggee_lines_arrive_in_order) {
   expect_all_in_order(line_numbers(rsyslog.server.messages()), many);
 }
 
-TEST(forward, a_hundred_thousand_lines_of_listen_mode_arrive_in_order) {
+TEST(forward_listen, a_hundred_thousand_lines_arrive_in_order) {
   NEEDS_RSYSLOG();
   sandbox box;
   box.install({"quorrel-view.exe", "forward_host.exe"});
@@ -321,7 +321,7 @@ void wait_until_quiet(const rsyslog_server& server) {
   }
 }
 
-TEST(forward, a_collector_killed_and_restarted_mid_stream) {
+TEST(forward_listen, a_collector_killed_and_restarted_mid_stream) {
   NEEDS_RSYSLOG();
   constexpr int lines = 30000;
   for (bool hard : {true, false}) {
