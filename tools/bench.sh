@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the cross trees and the benchmark, and runs the one benchmark program,
 # bench/side_by_side, under Wine for the 32-bit and the 64-bit DLL. Every
-# figure of docs/performance.md comes from its output.
+# figure of docs/performance.md comes from its output. A local rsyslog, when it
+# is installed, receives the viewer row of quorrel-view --forward tcp://...
 # Not part of the test suite.
 # Usage: tools/bench.sh [win32|win64 ...] [-- side_by_side arguments, e.g. --only file,threads]
 set -euo pipefail
