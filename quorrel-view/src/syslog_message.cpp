@@ -46,7 +46,8 @@ int number(std::string_view digits) {
 }
 
 // The calendar time of a stamp "YYYYMMDD hh:mm:ss"; false for a stamp that
-// RFC 5424 cannot carry (a year of other than four digits, a field out of range).
+// RFC 5424 cannot carry (a year of other than four digits, a field out of
+// range, a leap second, which it forbids).
 bool stamp_time(std::string_view stamp, arrival_time& time) {
   if (stamp.size() != 17 || stamp[8] != ' ' || stamp[11] != ':' || stamp[14] != ':') return false;
   std::string_view fields[] = {stamp.substr(0, 4),  stamp.substr(4, 2),  stamp.substr(6, 2),
@@ -57,7 +58,7 @@ bool stamp_time(std::string_view stamp, arrival_time& time) {
   time = {number(fields[0]), number(fields[1]), number(fields[2]),
           number(fields[3]), number(fields[4]), number(fields[5]), -1};
   return time.month >= 1 && time.month <= 12 && time.day >= 1 && time.day <= 31 &&
-         time.hour <= 23 && time.minute <= 59 && time.second <= 60;
+         time.hour <= 23 && time.minute <= 59 && time.second <= 59;
 }
 
 // "2024-01-05T13:07:09.123+05:30"; the fraction only when millisecond >= 0.

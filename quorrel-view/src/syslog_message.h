@@ -9,8 +9,8 @@
 // debug); UNKNOWN and every string that is not a quorrel line get 5 (notice),
 // between the levels that a program names and those it leaves unnamed.
 // TIMESTAMP is the line's own stamp for a quorrel line, the arrival time to
-// the millisecond for other strings (and for a stamp that is no calendar
-// time, such as a five-digit year), both with the machine's UTC offset.
+// the millisecond for other strings (and for a stamp that RFC 5424 cannot
+// carry: a five-digit year, a leap second), both with the machine's UTC offset.
 // HOSTNAME, APP-NAME, PROCID and MSGID carry printable ASCII only: every
 // other byte becomes '_', and an empty field is "-". MSGID is "quorrel" for
 // quorrel lines, "-" for other strings.

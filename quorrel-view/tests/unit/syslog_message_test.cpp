@@ -59,11 +59,19 @@ TEST(syslog_message, bytes_survive_and_structured_data_is_escaped) {
        "20241305 13:07:09 INFO [n] -- m\r\n",
        "<14>1 2024-01-05T13:07:10.042+05:30 build-7 app.exe 4242 quorrel [quorrel@32473 "
        "level=\"INFO\" logger=\"n\"] m"},
-      {"a leap second stays", "20241231 23:59:60 INFO [n] -- m\r\n",
-       "<14>1 2024-12-31T23:59:60+05:30 build-7 app.exe 4242 quorrel [quorrel@32473 "
+      {"a leap second, which RFC 5424 forbids: arrival time", "20241231 23:59:60 INFO [n] -- m\r\n",
+       "<14>1 2024-01-05T13:07:10.042+05:30 build-7 app.exe 4242 quorrel [quorrel@32473 "
        "level=\"INFO\" logger=\"n\"] m"},
+
   };
   for (const auto& c : cases) EXPECT_EQ(message_of(c.text), c.message) << c.what;
+
+  // A stamp grown wider than 17 bytes (a five-digit year) is no RFC 5424 time.
+  parsed_string wide = parse_debug_string("20240105 13:07:09 INFO [n] -- m\r\n");
+  wide.stamp = "100000105 13:07:09";
+  EXPECT_EQ(syslog_message(wide, user_facility, origin, arrived),
+            "<14>1 2024-01-05T13:07:10.042+05:30 build-7 app.exe 4242 quorrel [quorrel@32473 "
+            "level=\"INFO\" logger=\"n\"] m");
 
   std::string long_message(8191, 'x');
   EXPECT_EQ(message_of("20240105 13:07:09 INFO [*] -- " + long_message + "\r\n"),
