@@ -229,6 +229,30 @@ TEST(forward, a_collector_that_is_down_holds_nothing_up_and_every_string_is_coun
   }
 }
 
+TEST(forward, children_each_with_their_own_process_id) {
+  NEEDS_RSYSLOG();
+  sandbox box;
+  box.install({"quorrel-view.exe", "view_host.exe"});
+  collector rsyslog{box};
+  ASSERT_TRUE(rsyslog.server.start(rsyslog.port)) << rsyslog.server.log();
+  // view_host runs a copy of itself first; each sends 12 quorrel lines and 2 other strings.
+  wine_program viewer(box, "viewer", "quorrel-view.exe",
+                      {"--children", "--output", "view.txt", "--forward", rsyslog.tcp(), "--",
+                       "view_host.exe", "0", "1", "spawn"});
+  program_result ended = viewer.wait();
+  ASSERT_EQ(ended.exit_code, 0) << ended.standard_error;
+  ASSERT_TRUE(rsyslog.server.wait_for(28, 30));
+  rsyslog.server.stop();
+  std::vector<received> messages = rsyslog.server.messages();
+  ASSERT_EQ(messages.size(), 28u);
+  std::string parent = host_pid(ended.standard_output), child = messages.front()["procid"];
+  EXPECT_NE(child, parent);
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    EXPECT_EQ(messages[i]["app"], "view_host.exe");
+    EXPECT_EQ(messages[i]["procid"], i < 14 ? child : parent) << i;  // the child ends first
+  }
+}
+
 // The numbers N of the messages "line N" that arrived, in arrival order.
 std::vector<int> line_numbers(const std::vector<received>& messages) {
   std::vector<int> numbers;
@@ -294,12 +318,19 @@ TEST(forward_listen, a_hundred_thousand_lines_arrive_in_order) {
                                      rsyslog.tcp()});
   ASSERT_TRUE(monitor);
   wine_program host(box, "host", "forward_host.exe", {"lines", std::to_string(many)}, 400);
-  EXPECT_EQ(host.wait().exit_code, 0);
+  program_result wrote = host.wait();
+  EXPECT_EQ(wrote.exit_code, 0);
   program_result ended = monitor->wait();
   ASSERT_EQ(ended.exit_code, 0) << ended.standard_error;
   ASSERT_TRUE(rsyslog.server.wait_for(many, 60));
   rsyslog.server.stop();
-  expect_all_in_order(line_numbers(rsyslog.server.messages()), many);
+  std::vector<received> messages = rsyslog.server.messages();
+  expect_all_in_order(line_numbers(messages), many);
+  // The sender is named by the monitor, which only has its process id.
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front()["app"], "forward_host.exe");
+  EXPECT_EQ(messages.front()["procid"], host_pid(wrote.standard_output));
+  EXPECT_EQ(messages.back()["app"], "forward_host.exe");
 }
 
 // The sum of one count in the drop notices that arrived.
