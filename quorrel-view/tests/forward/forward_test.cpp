@@ -12,6 +12,9 @@
 #include <thread>
 #include <regex>
 #include <string>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -251,6 +254,42 @@ TEST(forward, children_each_with_their_own_process_id) {
     EXPECT_EQ(messages[i]["app"], "view_host.exe");
     EXPECT_EQ(messages[i]["procid"], i < 14 ? child : parent) << i;  // the child ends first
   }
+}
+
+TEST(forward, a_collector_that_takes_nothing_holds_nothing_up) {
+  sandbox box;
+  box.install({"quorrel-view.exe", "forward_host.exe"});
+  // A collector that accepts connections and never reads: its buffers fill.
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string stuck = "tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  constexpr int strings = 2000;  // 16 MB: more than the buffers of both ends hold
+  std::string file;
+  for (int i = 0; i < strings; ++i) file += "q 4 6e " + hex(std::to_string(i) + std::string(8000, 'x')) + "\n";
+  FILE* out = fopen((box / "cases.txt").c_str(), "wb");
+  fwrite(file.data(), 1, file.size(), out);
+  fclose(out);
+  wine_program viewer(box, "viewer", "quorrel-view.exe",
+                      {"--output", "view.txt", "--stats", "--queue", "100", "--forward", stuck, "--",
+                       "forward_host.exe", "cases", "cases.txt"});
+  program_result ended = viewer.wait();
+  close(listener);
+  ASSERT_EQ(ended.exit_code, 0) << ended.standard_error;
+  EXPECT_EQ(split_lines(wine_test::read_file(box / "view.txt"), "\r\n").size(),
+            static_cast<std::size_t>(strings));
+  std::smatch counted;
+  ASSERT_TRUE(std::regex_search(ended.standard_error, counted,
+                                std::regex("([0-9]+) sent, ([0-9]+) dropped")))
+      << ended.standard_error;
+  EXPECT_EQ(std::stoull(counted[1]) + std::stoull(counted[2]), static_cast<unsigned long long>(strings));
+  EXPECT_GT(std::stoull(counted[2]), 0u) << ended.standard_error;
 }
 
 // The numbers N of the messages "line N" that arrived, in arrival order.
