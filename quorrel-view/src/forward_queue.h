@@ -36,7 +36,10 @@ class forward_queue {
   void put_back(std::vector<std::string>& messages, std::size_t from);
 
   // Counts messages lost elsewhere (a send that failed halfway, the end).
-  void count_dropped(std::uint64_t count) { unreported_.dropped += count; total_.dropped += count; }
+  void count_dropped(std::uint64_t count) {
+    unreported_.dropped += count;
+    total_.dropped += count;
+  }
   // Counts messages that went out on a connection that then broke, so
   // recently that the collector may not have kept them.
   void count_unconfirmed(std::uint64_t count) {
@@ -45,7 +48,11 @@ class forward_queue {
   }
 
   // The losses not yet reported to the collector; the counts restart at zero.
-  loss_counts take_unreported() { loss_counts n = unreported_; unreported_ = {}; return n; }
+  loss_counts take_unreported() {
+    loss_counts n = unreported_;
+    unreported_ = {};
+    return n;
+  }
   // A notice that could not be sent: its counts wait for the next one.
   void restore_unreported(const loss_counts& counts) {
     unreported_.dropped += counts.dropped;
@@ -66,7 +73,7 @@ class forward_queue {
 };
 
 // The wait before the next connection attempt: 100 ms after the first
-// failure, doubling up to 5 s; back to the start once a connection holds.
+// failure, doubling up to 5 s; back to the start once a connection is made.
 class back_off {
  public:
   std::uint32_t next_milliseconds() {

@@ -15,7 +15,8 @@ std::string lower(std::string text) {
 bool is_host_name(const std::string& host) {
   if (host.empty() || host.size() > 253) return false;
   for (char c : host) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_') return false;
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_')
+      return false;
   }
   return true;
 }
@@ -36,9 +37,12 @@ std::string parse_forward_url(const std::string& url, forward_target& target) {
   if (scheme_end == std::string::npos) return expected;
   forward_target parsed;
   std::string scheme = lower(url.substr(0, scheme_end));
-  if (scheme == "udp") parsed.transport = forward_transport::udp;
-  else if (scheme == "tcp") parsed.transport = forward_transport::tcp;
-  else return "'" + url + "': the scheme is not udp or tcp";
+  if (scheme == "udp")
+    parsed.transport = forward_transport::udp;
+  else if (scheme == "tcp")
+    parsed.transport = forward_transport::tcp;
+  else
+    return "'" + url + "': the scheme is not udp or tcp";
 
   std::string rest = url.substr(scheme_end + 3);
   if (!rest.empty() && rest.back() == '/') rest.pop_back();
@@ -47,7 +51,8 @@ std::string parse_forward_url(const std::string& url, forward_target& target) {
     std::size_t close = rest.find(']');
     if (close == std::string::npos) return "'" + url + "': no ']' after the IPv6 address";
     parsed.host = rest.substr(1, close - 1);
-    if (!is_ipv6_address(parsed.host)) return "'" + url + "': '" + parsed.host + "' is not an IPv6 address";
+    if (!is_ipv6_address(parsed.host))
+      return "'" + url + "': '" + parsed.host + "' is not an IPv6 address";
     std::string after = rest.substr(close + 1);
     if (!after.empty()) {
       if (after.front() != ':') return expected;
@@ -62,7 +67,8 @@ std::string parse_forward_url(const std::string& url, forward_target& target) {
       if (port_text.empty()) return "'" + url + "': no port after ':'";
     }
     if (parsed.host.empty()) return "'" + url + "': no host";
-    if (!is_host_name(parsed.host)) return "'" + url + "': '" + parsed.host + "' is not a host name or address";
+    if (!is_host_name(parsed.host))
+      return "'" + url + "': '" + parsed.host + "' is not a host name or address";
   }
   if (!port_text.empty()) {
     unsigned long port = 0;

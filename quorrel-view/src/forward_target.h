@@ -15,7 +15,7 @@ struct forward_target {
   forward_transport transport = forward_transport::udp;
   std::string host;  // a name or an address, IPv6 without its brackets
   std::uint16_t port = default_syslog_port;
-  std::string url;   // as given, for messages
+  std::string url;  // as given, for messages
 };
 
 // Parses udp://HOST[:PORT] or tcp://HOST[:PORT]; HOST is a name, an IPv4

@@ -13,7 +13,8 @@ class string_forward {
  public:
   virtual ~string_forward() = default;
   // Called on the receiving thread; must not wait for any collector.
-  virtual void forward(const parsed_string& parsed, std::uint32_t pid, const arrival_time& arrived) = 0;
+  virtual void forward(const parsed_string& parsed, std::uint32_t pid,
+                       const arrival_time& arrived) = 0;
 };
 
 }  // namespace quorrel_view

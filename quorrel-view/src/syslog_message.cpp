@@ -50,13 +50,18 @@ int number(std::string_view digits) {
 // range, a leap second, which it forbids).
 bool stamp_time(std::string_view stamp, arrival_time& time) {
   if (stamp.size() != 17 || stamp[8] != ' ' || stamp[11] != ':' || stamp[14] != ':') return false;
-  std::string_view fields[] = {stamp.substr(0, 4),  stamp.substr(4, 2),  stamp.substr(6, 2),
-                               stamp.substr(9, 2),  stamp.substr(12, 2), stamp.substr(15, 2)};
+  std::string_view fields[] = {stamp.substr(0, 4), stamp.substr(4, 2),  stamp.substr(6, 2),
+                               stamp.substr(9, 2), stamp.substr(12, 2), stamp.substr(15, 2)};
   for (std::string_view field : fields) {
     if (!all_digits(field)) return false;
   }
-  time = {number(fields[0]), number(fields[1]), number(fields[2]),
-          number(fields[3]), number(fields[4]), number(fields[5]), -1};
+  time = {number(fields[0]),
+          number(fields[1]),
+          number(fields[2]),
+          number(fields[3]),
+          number(fields[4]),
+          number(fields[5]),
+          -1};
   return time.month >= 1 && time.month <= 12 && time.day >= 1 && time.day <= 31 &&
          time.hour <= 23 && time.minute <= 59 && time.second <= 59;
 }
@@ -101,7 +106,7 @@ void append_header(std::string& out, int facility, int severity, const arrival_t
 }  // namespace
 
 int parse_facility(const std::string& text) {
-  static const char* const names[] = {"kern", "user", "mail", "daemon", "auth", "syslog",
+  static const char* const names[] = {"kern", "user", "mail", "daemon", "auth",     "syslog",
                                       "lpr",  "news", "uucp", "cron",   "authpriv", "ftp"};
   if (all_digits(text) && text.size() <= 2) {
     int value = number(text);
@@ -148,7 +153,8 @@ std::string syslog_message(const parsed_string& parsed, int facility, const sysl
 std::string drop_notice(std::uint64_t dropped, std::uint64_t unconfirmed, int facility,
                         const syslog_origin& viewer, const syslog_clock& now) {
   std::string out;
-  append_header(out, facility, warning_severity, now.local, now.utc_offset_minutes, viewer, "dropped");
+  append_header(out, facility, warning_severity, now.local, now.utc_offset_minutes, viewer,
+                "dropped");
   std::string count = std::to_string(dropped), doubtful = std::to_string(unconfirmed);
   out += "[";
   out += sd_id;

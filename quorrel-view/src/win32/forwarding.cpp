@@ -62,7 +62,8 @@ bool forwarding::start(std::string& error) {
   viewer_ = {hostname_, base_name(std::wstring(path, length < 1024 ? length : 0)),
              GetCurrentProcessId()};
   for (const forward_target& target : options_.forward) {
-    senders_.push_back(std::make_unique<syslog_sender>(target, options_.queue, options_.facility, viewer_));
+    senders_.push_back(
+        std::make_unique<syslog_sender>(target, options_.queue, options_.facility, viewer_));
     if (!senders_.back()->start()) {
       error = "cannot start the sending thread for " + target.url;
       return false;
@@ -86,12 +87,14 @@ const std::string& forwarding::image_name(std::uint32_t pid) {
       }
     }
   }
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, /*inherit=*/FALSE, pid);
+  HANDLE process =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, /*inherit=*/FALSE, pid);
   known_process known{process, image_name_of(process)};
   return processes_.emplace(pid, known).first->second.name;
 }
 
-void forwarding::forward(const parsed_string& parsed, std::uint32_t pid, const arrival_time& arrived) {
+void forwarding::forward(const parsed_string& parsed, std::uint32_t pid,
+                         const arrival_time& arrived) {
   if (senders_.empty()) return;
   // The offset is read once a second: reading it asks the system each time.
   ULONGLONG now = GetTickCount64();
@@ -115,7 +118,8 @@ void forwarding::report_stats() {
   for (auto& sender : senders_) {
     forward_counts counts = sender->counts();
     char line[160];
-    std::snprintf(line, sizeof line, ": %llu sent, %llu dropped, %llu unconfirmed, %llu reconnections",
+    std::snprintf(line, sizeof line,
+                  ": %llu sent, %llu dropped, %llu unconfirmed, %llu reconnections",
                   static_cast<unsigned long long>(counts.sent),
                   static_cast<unsigned long long>(counts.dropped),
                   static_cast<unsigned long long>(counts.unconfirmed),

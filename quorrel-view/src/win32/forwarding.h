@@ -2,7 +2,8 @@
 // named, as an RFC 5424 message, through its own sending thread.
 #pragma once
 
-#include <winsock2.h>
+#include <winsock2.h>  // before windows.h
+
 #include <windows.h>
 
 #include <cstdint>
@@ -28,7 +29,8 @@ class forwarding final : public string_forward {
   // without --forward); false, with a one-line reason, when it cannot.
   bool start(std::string& error);
 
-  void forward(const parsed_string& parsed, std::uint32_t pid, const arrival_time& arrived) override;
+  void forward(const parsed_string& parsed, std::uint32_t pid,
+               const arrival_time& arrived) override;
 
   // Gives each collector a last chance to take what waits, then stops.
   void finish();

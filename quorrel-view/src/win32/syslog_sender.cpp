@@ -56,7 +56,8 @@ bool wait_writable(SOCKET socket, DWORD timeout_ms, bool& ready) {
   FD_ZERO(&failed);
   FD_SET(socket, &writable);
   FD_SET(socket, &failed);
-  timeval timeout{static_cast<long>(timeout_ms / 1000), static_cast<long>(timeout_ms % 1000) * 1000};
+  timeval timeout{static_cast<long>(timeout_ms / 1000),
+                  static_cast<long>(timeout_ms % 1000) * 1000};
   int result = select(/*ignored=*/0, nullptr, &writable, &failed, &timeout);
   if (result == SOCKET_ERROR || FD_ISSET(socket, &failed)) return false;
   ready = FD_ISSET(socket, &writable) != 0;
@@ -75,11 +76,12 @@ syslog_clock current_syslog_clock() {
   SYSTEMTIME fields;
   FileTimeToSystemTime(&local, &fields);
   syslog_clock now;
-  now.local = {fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute, fields.wSecond,
-               fields.wMilliseconds};
+  now.local = {fields.wYear,   fields.wMonth,  fields.wDay,         fields.wHour,
+               fields.wMinute, fields.wSecond, fields.wMilliseconds};
   // 100-ns ticks to minutes, rounded: the offset is a whole number of minutes.
   long long difference = ticks(local) - ticks(utc);
-  now.utc_offset_minutes = static_cast<int>((difference + (difference < 0 ? -300000000 : 300000000)) / 600000000);
+  now.utc_offset_minutes =
+      static_cast<int>((difference + (difference < 0 ? -300000000 : 300000000)) / 600000000);
   return now;
 }
 
@@ -154,7 +156,8 @@ bool syslog_sender::giving_up() {
 // Waits before the next attempt; once finish() was called, briefly, so that
 // a collector back in time still gets what waits.
 void syslog_sender::pause(DWORD milliseconds) {
-  if (WaitForSingleObject(stop_, milliseconds) == WAIT_OBJECT_0) Sleep(milliseconds < poll_ms ? milliseconds : poll_ms);
+  if (WaitForSingleObject(stop_, milliseconds) == WAIT_OBJECT_0)
+    Sleep(milliseconds < poll_ms ? milliseconds : poll_ms);
 }
 
 // Strings arrive one at a time: a moment's wait after each batch lets the
@@ -186,7 +189,8 @@ bool syslog_sender::wait_for_work() {
     }
     // While idle, a connection is watched, so that its break is seen when it happens.
     bool watching = socket_ != INVALID_SOCKET && target_.transport == forward_transport::tcp;
-    if (WaitForSingleObject(wake_, watching ? poll_ms : INFINITE) == WAIT_TIMEOUT && !connection_alive())
+    if (WaitForSingleObject(wake_, watching ? poll_ms : INFINITE) == WAIT_TIMEOUT &&
+        !connection_alive())
       connection_broke();
   }
 }
@@ -231,9 +235,10 @@ bool syslog_sender::connect_socket() {
     if (!connected && WSAGetLastError() == WSAEWOULDBLOCK) {
       bool ready = false;
       int error = 0, length = sizeof error;
-      connected = wait_writable(s, connect_timeout_ms, ready) && ready &&
-                  getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 &&
-                  error == 0;
+      connected =
+          wait_writable(s, connect_timeout_ms, ready) && ready &&
+          getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 &&
+          error == 0;
     }
     if (!connected) {
       closesocket(s);
@@ -241,7 +246,8 @@ bool syslog_sender::connect_socket() {
     }
     if (type == SOCK_STREAM) {
       BOOL no_delay = TRUE;
-      setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay), sizeof no_delay);
+      setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay),
+                 sizeof no_delay);
       held_lock held(lock_);
       if (ever_connected_) ++counts_.reconnects;
       ever_connected_ = true;
@@ -344,7 +350,8 @@ bool syslog_sender::send_tcp_batch() {
   std::size_t cut = sent < ends.size() && done > (sent == 0 ? notice_end : ends[sent - 1]) ? 1 : 0;
   if (sent != 0) {
     ULONGLONG now = GetTickCount64();
-    while (!written_.empty() && now - written_.front().tick > unconfirmed_window_ms) written_.pop_front();
+    while (!written_.empty() && now - written_.front().tick > unconfirmed_window_ms)
+      written_.pop_front();
     written_.push_back({now, sent});
   }
   {
@@ -376,8 +383,10 @@ bool syslog_sender::send_udp_batch() {
     std::string_view datagram = datagram_of(message);
     // A refusal is the report of an earlier datagram that found no
     // collector; this one is not sent, and counts as lost.
-    if (::send(socket_, datagram.data(), static_cast<int>(datagram.size()), 0) == SOCKET_ERROR) ++refused;
-    else ++sent;
+    if (::send(socket_, datagram.data(), static_cast<int>(datagram.size()), 0) == SOCKET_ERROR)
+      ++refused;
+    else
+      ++sent;
   }
   batch_.clear();
   held_lock held(lock_);

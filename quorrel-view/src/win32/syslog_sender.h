@@ -5,7 +5,8 @@
 // message once it takes messages again.
 #pragma once
 
-#include <winsock2.h>
+#include <winsock2.h>  // before windows.h
+
 #include <windows.h>
 
 #include <cstdint>
@@ -69,14 +70,14 @@ class syslog_sender {
   forward_target target_;
   int facility_;
   syslog_origin viewer_;
-  CRITICAL_SECTION lock_;        // guards queue_, counts_, stopping_, idle_, idle_deadline_
-  HANDLE wake_ = nullptr;        // auto-reset: a message is waiting
-  HANDLE stop_ = nullptr;        // manual-reset: finish() was called
+  CRITICAL_SECTION lock_;  // guards queue_, counts_, stopping_, idle_, idle_deadline_
+  HANDLE wake_ = nullptr;  // auto-reset: a message is waiting
+  HANDLE stop_ = nullptr;  // manual-reset: finish() was called
   HANDLE thread_ = nullptr;
   forward_queue queue_;
   forward_counts counts_;
   bool stopping_ = false;
-  bool idle_ = false;            // the thread waits, or is about to, for wake_
+  bool idle_ = false;  // the thread waits, or is about to, for wake_
   DWORD idle_milliseconds_ = 0;
   ULONGLONG idle_deadline_ = 0;  // while stopping: the end unless bytes go out before it
   bool ever_connected_ = false;

@@ -39,8 +39,12 @@ std::string level_name(int level) {
 }
 
 const std::vector<file_case> file_cases = {
-    {1, "net.http", "fatal"}, {2, "net.http", "error"}, {3, "net.http", "warn"},
-    {4, "net.http", "info"},  {5, "net.http", "debug"}, {7, "net.http", "unknown"},
+    {1, "net.http", "fatal"},
+    {2, "net.http", "error"},
+    {3, "net.http", "warn"},
+    {4, "net.http", "info"},
+    {5, "net.http", "debug"},
+    {7, "net.http", "unknown"},
     {4, "a[b]c", "brackets in the name"},
     {4, "x]", "a name that ends in a bracket"},
     {4, "n", "the separator ] -- inside the message"},
@@ -51,7 +55,8 @@ const std::vector<file_case> file_cases = {
 };
 
 TEST(collect, rsyslog_reads_log_files_of_both_architectures_into_fields) {
-  if (!rsyslog_installed()) GTEST_SKIP() << "rsyslogd is not installed (tools/setup.sh installs it)";
+  if (!rsyslog_installed())
+    GTEST_SKIP() << "rsyslogd is not installed (tools/setup.sh installs it)";
   for (const char* bin : {QUORREL_WIN32_DIR "/bin", QUORREL_WIN64_DIR "/bin"}) {
     SCOPED_TRACE(bin);
     if (!wine_test::fs::exists(wine_test::fs::path(bin) / "forward_host.exe")) {
@@ -115,15 +120,19 @@ TEST(collect, the_regular_expression_reads_every_field) {
     std::string text;
     std::vector<std::string> fields;  // time, level, logger, message; none: no match
   } cases[] = {
-      {"20240105 13:07:09 INFO [net.http] -- hello\r", {"20240105 13:07:09", "INFO", "net.http", "hello"}},
+      {"20240105 13:07:09 INFO [net.http] -- hello\r",
+       {"20240105 13:07:09", "INFO", "net.http", "hello"}},
       {"20240105 13:07:09 WARN [*] -- no CR", {"20240105 13:07:09", "WARN", "*", "no CR"}},
-      {"100000105 13:07:09 DEBUG [n] -- a five-digit year", {"100000105 13:07:09", "DEBUG", "n", "a five-digit year"}},
-      {"20240105 100:07:09 ERROR [n] -- a wide hour", {"20240105 100:07:09", "ERROR", "n", "a wide hour"}},
+      {"100000105 13:07:09 DEBUG [n] -- a five-digit year",
+       {"100000105 13:07:09", "DEBUG", "n", "a five-digit year"}},
+      {"20240105 100:07:09 ERROR [n] -- a wide hour",
+       {"20240105 100:07:09", "ERROR", "n", "a wide hour"}},
       {"20240105 13:07:09 FATAL [a[b]c] -- x", {"20240105 13:07:09", "FATAL", "a[b]c", "x"}},
       {"20240105 13:07:09 INFO [x]] -- m", {"20240105 13:07:09", "INFO", "x]", "m"}},
       {"20240105 13:07:09 INFO [n] -- a ] -- b\r", {"20240105 13:07:09", "INFO", "n", "a ] -- b"}},
       {"20240105 13:07:09 UNKNOWN [] -- \r", {"20240105 13:07:09", "UNKNOWN", "", ""}},
-      {"20240105 13:07:09 INFO [n] -- two\nlines\r", {"20240105 13:07:09", "INFO", "n", "two\nlines"}},
+      {"20240105 13:07:09 INFO [n] -- two\nlines\r",
+       {"20240105 13:07:09", "INFO", "n", "two\nlines"}},
       {"20240105 13:07:09 INFO [n] -- caf\xe9\r", {"20240105 13:07:09", "INFO", "n", "caf\xe9"}},
       {"2024015 13:07:09 INFO [n] -- short date", {}},
       {"20240105 13:07:09 NOTICE [n] -- no such level", {}},

@@ -9,13 +9,12 @@
  * quorrel line through logger NAME at LEVEL, NAME and MESSAGE in hex) or
  * "r TEXT" (TEXT in hex, sent as it is with OutputDebugStringA), all to the
  * debugger channel. file: the cases of FILE as quorrel lines to the log file
- * in DIR only; lines and cases first print "host pid P". Then the host waits, the file open, until the file GO exists,
- * writes "after GO" through "late" and ends. */
-#include <windows.h>
-
+ * in DIR only; lines and cases first print "host pid P". Then the host waits, the file open, until
+ * the file GO exists, writes "after GO" through "late" and ends. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <windows.h>
 
 #include "quorrel.h"
 

@@ -3,19 +3,19 @@
 // of hostile strings over TCP and UDP at once; 100,000 lines in debuggee and
 // in listen mode, in order, none lost; the collector killed and restarted
 // mid-stream, every line then delivered or counted as dropped, none twice.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <regex>
 #include <string>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <thread>
 #include <vector>
 
 #include "rsyslog_server.h"
@@ -28,12 +28,13 @@ using namespace forward_test;
 using wine_test::sandbox;
 using wine_test::split_lines;
 
+const char* const no_rsyslog = "rsyslogd is not installed (tools/setup.sh installs it)";
 #define NEEDS_RSYSLOG() \
-  if (!rsyslog_installed()) GTEST_SKIP() << "rsyslogd is not installed (tools/setup.sh installs it)"
+  if (!rsyslog_installed()) GTEST_SKIP() << no_rsyslog
 
 struct hostile_case {
   const char* what;
-  bool quorrel;      // a line through zov_write_log; otherwise OutputDebugStringA
+  bool quorrel;  // a line through zov_write_log; otherwise OutputDebugStringA
   int level;
   std::string name;  // quorrel lines: the logger
   std::string text;  // the message, or the whole string
@@ -74,7 +75,7 @@ std::vector<hostile_case> hostile_cases() {
       {"high bytes", true, 4, "n", "high \x80\x9f\xa0\xff \xc3\xa9 bytes"},
       {"a syslog header inside", true, 4, "n", "<13>1 2024-01-01T00:00:00Z h a p m - fake"},
       {"a cee cookie", true, 4, "n", "@cee: {\"level\":\"forged\"}"},
-      {"a byte order mark first", true, 4, "n", "\xef\xbb\xbf" "bom"},
+      {"a byte order mark first", true, 4, "n", std::string("\xef\xbb\xbf") + "bom"},
       {"blanks at both ends", true, 4, "n", "  blanks  "},
       {"a line feed at the end", true, 4, "n", "ends in LF\n"},
       {"format characters", true, 4, "n", "%d %s %% %n"},
@@ -102,9 +103,9 @@ std::string host_pid(const std::string& output) {
   if (got == expected) return ::testing::AssertionSuccess();
   std::size_t at = 0;
   while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
-  return ::testing::AssertionFailure() << got.size() << " bytes, expected " << expected.size()
-                                       << "; first difference at " << at << ": \""
-                                       << got.substr(at, 40) << "\" for \"" << expected.substr(at, 40) << "\"";
+  return ::testing::AssertionFailure()
+         << got.size() << " bytes, expected " << expected.size() << "; first difference at " << at
+         << ": \"" << got.substr(at, 40) << "\" for \"" << expected.substr(at, 40) << "\"";
 }
 
 std::string lower(std::string text) {
@@ -131,17 +132,18 @@ TEST(forward, every_severity_and_field_of_hostile_strings_over_tcp_and_udp) {
   const std::vector<hostile_case> cases = hostile_cases();
   std::string file;
   for (const hostile_case& c : cases) {
-    file += c.quorrel ? "q " + std::to_string(c.level) + " " + hex(c.name) + " " + hex(c.text) + "\n"
-                      : "r " + hex(c.text) + "\n";
+    file += c.quorrel
+                ? "q " + std::to_string(c.level) + " " + hex(c.name) + " " + hex(c.text) + "\n"
+                : "r " + hex(c.text) + "\n";
   }
   FILE* out = fopen((box / "cases.txt").c_str(), "wb");
   fwrite(file.data(), 1, file.size(), out);
   fclose(out);
 
-  wine_program viewer(box, "viewer", "quorrel-view.exe",
-                      {"--output", "view.txt", "--stats", "--forward", rsyslog.tcp(), "--forward",
-                       rsyslog.udp(), "--facility", "local4", "--", "forward_host.exe", "cases",
-                       "cases.txt"});
+  wine_program viewer(
+      box, "viewer", "quorrel-view.exe",
+      {"--output", "view.txt", "--stats", "--forward", rsyslog.tcp(), "--forward", rsyslog.udp(),
+       "--facility", "local4", "--", "forward_host.exe", "cases", "cases.txt"});
   program_result ended = viewer.wait();
   ASSERT_EQ(ended.exit_code, 0) << ended.standard_error;
   std::string pid = host_pid(ended.standard_output);
@@ -152,7 +154,8 @@ TEST(forward, every_severity_and_field_of_hostile_strings_over_tcp_and_udp) {
   char hostname[256] = {};
   gethostname(hostname, sizeof hostname - 1);
   const std::regex stamped("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\+05:30");
-  const std::regex arrived("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}\\+05:30");
+  const std::regex arrived(
+      "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}\\+05:30");
   std::vector<received> messages = rsyslog.server.messages();
   for (const char* input : {"imtcp", "imudp"}) {
     SCOPED_TRACE(input);
@@ -210,8 +213,9 @@ TEST(forward, a_collector_that_is_down_holds_nothing_up_and_every_string_is_coun
   program_result ended = viewer.wait();
   ASSERT_EQ(ended.exit_code, 0) << ended.standard_error;
   EXPECT_EQ(split_lines(wine_test::read_file(box / "view.txt"), "\r\n").size(), 2000u);
-  EXPECT_NE(ended.standard_error.find("forward " + closed + ": 0 sent, 2000 dropped, 0 unconfirmed"),
-            std::string::npos)
+  EXPECT_NE(
+      ended.standard_error.find("forward " + closed + ": 0 sent, 2000 dropped, 0 unconfirmed"),
+      std::string::npos)
       << ended.standard_error;
 
   const struct {
@@ -221,7 +225,8 @@ TEST(forward, a_collector_that_is_down_holds_nothing_up_and_every_string_is_coun
       {{"--forward", "tcp://127.0.0.1:99999", "--listen"},
        "quorrel-view: --forward: 'tcp://127.0.0.1:99999': the port is not 1 to 65535\r\n"},
       {{"--forward", "syslog.example.com", "--", "forward_host.exe", "lines", "1"},
-       "quorrel-view: --forward: 'syslog.example.com' is not udp://host[:port] or tcp://host[:port]\r\n"},
+       "quorrel-view: --forward: 'syslog.example.com' is not udp://host[:port] or "
+       "tcp://host[:port]\r\n"},
   };
   for (const auto& c : bad) {
     wine_program refused(box, "refused", "quorrel-view.exe", c.arguments);
@@ -272,13 +277,14 @@ TEST(forward, a_collector_that_takes_nothing_holds_nothing_up) {
 
   constexpr int strings = 2000;  // 16 MB: more than the buffers of both ends hold
   std::string file;
-  for (int i = 0; i < strings; ++i) file += "q 4 6e " + hex(std::to_string(i) + std::string(8000, 'x')) + "\n";
+  for (int i = 0; i < strings; ++i)
+    file += "q 4 6e " + hex(std::to_string(i) + std::string(8000, 'x')) + "\n";
   FILE* out = fopen((box / "cases.txt").c_str(), "wb");
   fwrite(file.data(), 1, file.size(), out);
   fclose(out);
   wine_program viewer(box, "viewer", "quorrel-view.exe",
-                      {"--output", "view.txt", "--stats", "--queue", "100", "--forward", stuck, "--",
-                       "forward_host.exe", "cases", "cases.txt"});
+                      {"--output", "view.txt", "--stats", "--queue", "100", "--forward", stuck,
+                       "--", "forward_host.exe", "cases", "cases.txt"});
   program_result ended = viewer.wait();
   close(listener);
   ASSERT_EQ(ended.exit_code, 0) << ended.standard_error;
@@ -288,7 +294,8 @@ TEST(forward, a_collector_that_takes_nothing_holds_nothing_up) {
   ASSERT_TRUE(std::regex_search(ended.standard_error, counted,
                                 std::regex("([0-9]+) sent, ([0-9]+) dropped")))
       << ended.standard_error;
-  EXPECT_EQ(std::stoull(counted[1]) + std::stoull(counted[2]), static_cast<unsigned long long>(strings));
+  EXPECT_EQ(std::stoull(counted[1]) + std::stoull(counted[2]),
+            static_cast<unsigned long long>(strings));
   EXPECT_GT(std::stoull(counted[2]), 0u) << ended.standard_error;
 }
 
@@ -297,7 +304,8 @@ std::vector<int> line_numbers(const std::vector<received>& messages) {
   std::vector<int> numbers;
   for (const received& m : messages) {
     auto found = m.find("message");
-    if (found != m.end() && found->second.rfind("line ", 0) == 0) numbers.push_back(std::stoi(found->second.substr(5)));
+    if (found != m.end() && found->second.rfind("line ", 0) == 0)
+      numbers.push_back(std::stoi(found->second.substr(5)));
   }
   return numbers;
 }
@@ -316,9 +324,11 @@ constexpr int many = 100000;
 
 // Starts a listen-mode viewer; while another test's monitor owns the
 // channel, tries again (for two minutes at most).
-std::unique_ptr<wine_program> start_monitor(const sandbox& box, const std::vector<std::string>& arguments) {
+std::unique_ptr<wine_program> start_monitor(const sandbox& box,
+                                            const std::vector<std::string>& arguments) {
   for (int attempt = 0;; ++attempt) {
-    auto monitor = std::make_unique<wine_program>(box, "monitor", "quorrel-view.exe", arguments, 400);
+    auto monitor =
+        std::make_unique<wine_program>(box, "monitor", "quorrel-view.exe", arguments, 400);
     if (monitor->wait_for_error("listening")) return monitor;
     if (monitor->standard_error().find("another monitor") == std::string::npos || attempt == 60) {
       ADD_FAILURE() << monitor->standard_error();
@@ -352,9 +362,9 @@ TEST(forward_listen, a_hundred_thousand_lines_arrive_in_order) {
   box.install({"quorrel-view.exe", "forward_host.exe"});
   collector rsyslog{box};
   ASSERT_TRUE(rsyslog.server.start(rsyslog.port)) << rsyslog.server.log();
-  auto monitor = start_monitor(box, {"--listen", "--logger", "flood", "--only-quorrel", "--count",
-                                     std::to_string(many), "--output", "listen.txt", "--forward",
-                                     rsyslog.tcp()});
+  auto monitor = start_monitor(
+      box, {"--listen", "--logger", "flood", "--only-quorrel", "--count", std::to_string(many),
+            "--output", "listen.txt", "--forward", rsyslog.tcp()});
   ASSERT_TRUE(monitor);
   wine_program host(box, "host", "forward_host.exe", {"lines", std::to_string(many)}, 400);
   program_result wrote = host.wait();
@@ -400,9 +410,9 @@ TEST(forward_listen, a_collector_killed_and_restarted_mid_stream) {
     box.install({"quorrel-view.exe", "forward_host.exe"});
     collector rsyslog{box};
     ASSERT_TRUE(rsyslog.server.start(rsyslog.port)) << rsyslog.server.log();
-    auto monitor = start_monitor(box, {"--listen", "--logger", "flood", "--only-quorrel", "--count",
-                                       std::to_string(lines), "--queue", "1000", "--stats", "--output",
-                                       "listen.txt", "--forward", rsyslog.tcp()});
+    auto monitor = start_monitor(
+        box, {"--listen", "--logger", "flood", "--only-quorrel", "--count", std::to_string(lines),
+              "--queue", "1000", "--stats", "--output", "listen.txt", "--forward", rsyslog.tcp()});
     ASSERT_TRUE(monitor);
     wine_program host(box, "host", "forward_host.exe", {"lines", std::to_string(lines)}, 300);
     ASSERT_TRUE(rsyslog.server.wait_for(lines / 10, 60));
@@ -420,18 +430,20 @@ TEST(forward_listen, a_collector_killed_and_restarted_mid_stream) {
     for (std::size_t i = 1; i < numbers.size(); ++i)
       ASSERT_LT(numbers[i - 1], numbers[i]) << "twice or out of order at message " << i;
     std::smatch counted;
-    ASSERT_TRUE(std::regex_search(ended.standard_error, counted,
-                                  std::regex("([0-9]+) sent, ([0-9]+) dropped, ([0-9]+) unconfirmed, "
-                                             "([0-9]+) reconnections")))
+    ASSERT_TRUE(
+        std::regex_search(ended.standard_error, counted,
+                          std::regex("([0-9]+) sent, ([0-9]+) dropped, ([0-9]+) unconfirmed, "
+                                     "([0-9]+) reconnections")))
         << ended.standard_error;
     std::uint64_t sent = std::stoull(counted[1]), dropped = std::stoull(counted[2]);
     std::uint64_t unconfirmed = std::stoull(counted[3]);
     std::uint64_t lost = lines - numbers.size();
-    std::printf("[ figures  ] %s: %d lines, %zu delivered, %llu lost; %llu sent, %llu dropped, "
-                "%llu unconfirmed, %s reconnections\n",
-                hard ? "SIGKILL" : "SIGTERM", lines, numbers.size(), (unsigned long long)lost,
-                (unsigned long long)sent, (unsigned long long)dropped,
-                (unsigned long long)unconfirmed, std::string(counted[4]).c_str());
+    std::printf(
+        "[ figures  ] %s: %d lines, %zu delivered, %llu lost; %llu sent, %llu dropped, "
+        "%llu unconfirmed, %s reconnections\n",
+        hard ? "SIGKILL" : "SIGTERM", lines, numbers.size(), (unsigned long long)lost,
+        (unsigned long long)sent, (unsigned long long)dropped, (unsigned long long)unconfirmed,
+        std::string(counted[4]).c_str());
     EXPECT_EQ(sent + dropped, static_cast<std::uint64_t>(lines));
     EXPECT_EQ(notified(messages, "dropped"), dropped);
     EXPECT_EQ(notified(messages, "unconfirmed"), unconfirmed);

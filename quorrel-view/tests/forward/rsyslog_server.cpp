@@ -2,15 +2,16 @@
 #include "rsyslog_server.h"
 
 #include <arpa/inet.h>
-#include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 namespace forward_test {
 namespace {
@@ -18,7 +19,8 @@ namespace {
 const char* const rsyslogd = "/usr/sbin/rsyslogd";
 
 void replace_all(std::string& text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
 }
 
@@ -49,7 +51,9 @@ bool takes_connections(int port) {
 }
 
 int hex_value(char c) {
-  return c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1;
+  return c >= '0' && c <= '9'                     ? c - '0'
+         : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10
+                                                  : -1;
 }
 
 // Reads a JSON string at text[at] (its opening quote); bytes above 0x7f pass as they are.
@@ -67,11 +71,21 @@ bool read_string(const std::string& text, std::size_t& at, std::string& value) {
     }
     if (++at >= text.size()) return false;
     switch (text[at]) {
-      case 'n': value += '\n'; break;
-      case 'r': value += '\r'; break;
-      case 't': value += '\t'; break;
-      case 'b': value += '\b'; break;
-      case 'f': value += '\f'; break;
+      case 'n':
+        value += '\n';
+        break;
+      case 'r':
+        value += '\r';
+        break;
+      case 't':
+        value += '\t';
+        break;
+      case 'b':
+        value += '\b';
+        break;
+      case 'f':
+        value += '\f';
+        break;
       case 'u': {
         if (at + 4 >= text.size()) return false;
         int code = 0;
@@ -81,7 +95,9 @@ bool read_string(const std::string& text, std::size_t& at, std::string& value) {
         at += 4;
         break;
       }
-      default: value += text[at]; break;  // \" \\ \/
+      default:
+        value += text[at];
+        break;  // \" \\ \/
     }
   }
   return false;
@@ -100,9 +116,11 @@ int free_port() {
 }
 
 std::string shipped_config(const std::string& name, const fs::path& dir, int port) {
-  std::string config = wine_test::read_file(fs::path(QUORREL_SOURCE_DIR) / "packaging/collect" / name);
+  std::string config =
+      wine_test::read_file(fs::path(QUORREL_SOURCE_DIR) / "packaging/collect" / name);
   replace_all(config, "/var/log/quorrel", dir.string());
-  replace_all(config, "port=\"514\"", "address=\"127.0.0.1\" port=\"" + std::to_string(port) + "\"");
+  replace_all(config, "port=\"514\"",
+              "address=\"127.0.0.1\" port=\"" + std::to_string(port) + "\"");
   // Its reading positions, for imfile.
   return "global(workDirectory=\"" + dir.string() + "\")\n" + config;
 }

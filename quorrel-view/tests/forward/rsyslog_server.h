@@ -3,9 +3,10 @@
 // output read back, stopped (or killed) by the test and never left running.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "wine_run.h"

@@ -1,11 +1,12 @@
 // Windows programs under Wine in the background; see wine_program.h.
 #include "wine_program.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace forward_test {
 
@@ -20,7 +21,8 @@ wine_program::wine_program(const wine_test::sandbox& box, const std::string& nam
                         shell_quote(box.dir().string()) + " && exec timeout -k 5 " +
                         std::to_string(timeout_seconds) + " wine " + shell_quote(program);
   for (const auto& argument : arguments) command += " " + shell_quote(argument);
-  command += " < /dev/null > " + shell_quote(output_.string()) + " 2> " + shell_quote(error_.string());
+  command +=
+      " < /dev/null > " + shell_quote(output_.string()) + " 2> " + shell_quote(error_.string());
   pid_ = fork();
   if (pid_ == 0) {
     execl("/bin/bash", "bash", "-c", command.c_str(), static_cast<char*>(nullptr));

@@ -2,8 +2,9 @@
 // (a run of 100,000 debuggee strings takes one to two minutes).
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 #include <vector>
 
 #include "wine_run.h"

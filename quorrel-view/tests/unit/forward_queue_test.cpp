@@ -1,11 +1,11 @@
 // The queue of one collector: bounded, the oldest dropped and counted,
 // strings taken in batches and put back in order when a send breaks.
+#include "forward_queue.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "forward_queue.h"
 
 namespace quorrel_view {
 namespace {
@@ -41,9 +41,9 @@ TEST(forward_queue, batches_hold_at_least_one_message_and_stop_past_the_size) {
     std::size_t max_bytes;
     std::vector<std::string> first_batch;
   } cases[] = {
-      {1, {"aaaa"}},             // one message even when it alone is larger
+      {1, {"aaaa"}},  // one message even when it alone is larger
       {4, {"aaaa"}},
-      {5, {"aaaa", "bb"}},       // the batch may end past the size
+      {5, {"aaaa", "bb"}},  // the batch may end past the size
       {100, {"aaaa", "bb", "c"}},
   };
   for (const auto& c : cases) {

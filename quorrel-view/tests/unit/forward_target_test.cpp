@@ -1,7 +1,8 @@
 // The collector URLs of --forward: what is accepted, and one line for what is not.
+#include "forward_target.h"
+
 #include <gtest/gtest.h>
 
-#include "forward_target.h"
 #include "view_options.h"
 
 namespace quorrel_view {
@@ -44,7 +45,8 @@ TEST(forward_target, bad_urls_say_why_in_one_line) {
       {"tcp://host:", "'tcp://host:': no port after ':'"},
       {"tcp://host:0", "'tcp://host:0': the port is not 1 to 65535"},
       {"tcp://host:65536", "'tcp://host:65536': the port is not 1 to 65535"},
-      {"tcp://host:99999999999999999999", "'tcp://host:99999999999999999999': the port is not 1 to 65535"},
+      {"tcp://host:99999999999999999999",
+       "'tcp://host:99999999999999999999': the port is not 1 to 65535"},
       {"tcp://host:5x", "'tcp://host:5x': the port is not 1 to 65535"},
       {"tcp://host:-1", "'tcp://host:-1': the port is not 1 to 65535"},
       {"tcp://a b:514", "'tcp://a b:514': 'a b' is not a host name or address"},
@@ -63,8 +65,8 @@ TEST(forward_target, bad_urls_say_why_in_one_line) {
 }
 
 TEST(forward_target, forward_options_on_the_command_line) {
-  parse_result repeated = parse_arguments({"--forward", "udp://a", "--forward=tcp://b:601", "--queue",
-                                           "5", "--facility", "local3", "--listen"});
+  parse_result repeated = parse_arguments({"--forward", "udp://a", "--forward=tcp://b:601",
+                                           "--queue", "5", "--facility", "local3", "--listen"});
   ASSERT_EQ(repeated.error, "");
   ASSERT_EQ(repeated.options.forward.size(), 2u);
   EXPECT_EQ(repeated.options.forward[0].url, "udp://a");
@@ -80,7 +82,8 @@ TEST(forward_target, forward_options_on_the_command_line) {
     std::vector<std::string> arguments;
     const char* error;
   } cases[] = {
-      {{"--forward", "udp//a", "--listen"}, "--forward: 'udp//a' is not udp://host[:port] or tcp://host[:port]"},
+      {{"--forward", "udp//a", "--listen"},
+       "--forward: 'udp//a' is not udp://host[:port] or tcp://host[:port]"},
       {{"--listen", "--forward"}, "--forward needs udp://host[:port] or tcp://host[:port]"},
       {{"--forward", "udp://a", "--queue", "0", "--listen"},
        "--queue needs a whole number of strings from 1 to 10000000"},

@@ -1,11 +1,11 @@
 // RFC 5424 messages from received strings: severity by level, the header
 // fields, structured data with its escapes, the message bytes unchanged;
 // the frames of both transports.
+#include "syslog_message.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "syslog_message.h"
 
 namespace quorrel_view {
 namespace {
@@ -23,7 +23,8 @@ TEST(syslog_message, each_level_its_severity_and_the_line_its_fields) {
   const struct {
     const char* level;
     int pri;  // user facility: 8 + severity
-  } cases[] = {{"FATAL", 10}, {"ERROR", 11}, {"WARN", 12}, {"INFO", 14}, {"DEBUG", 15}, {"UNKNOWN", 13}};
+  } cases[] = {{"FATAL", 10}, {"ERROR", 11}, {"WARN", 12},
+               {"INFO", 14},  {"DEBUG", 15}, {"UNKNOWN", 13}};
   for (const auto& c : cases) {
     EXPECT_EQ(message_of(std::string("20240105 13:07:09 ") + c.level + " [net.http] -- hello\r\n"),
               "<" + std::to_string(c.pri) + ">" + header + "[quorrel@32473 level=\"" + c.level +
@@ -45,7 +46,8 @@ TEST(syslog_message, bytes_survive_and_structured_data_is_escaped) {
       {"an empty string", "", at_arrival},
       {"control and high bytes unchanged", std::string("a\tb\x01\x1b[2J\x7f\xe9\xff\xc3\xa9\r\nz"),
        at_arrival + "a\tb\x01\x1b[2J\x7f\xe9\xff\xc3\xa9\r\nz"},
-      {"something that looks like a header", "<13>1 - - - - - fake", at_arrival + "<13>1 - - - - - fake"},
+      {"something that looks like a header", "<13>1 - - - - - fake",
+       at_arrival + "<13>1 - - - - - fake"},
       {"a cut quorrel line", "20240105 13:07:09 INFO [n] -- cu",
        stamped + "[quorrel@32473 level=\"INFO\" logger=\"n\"] cu"},
       {"quotes, backslashes and brackets in the name",
@@ -55,8 +57,7 @@ TEST(syslog_message, bytes_survive_and_structured_data_is_escaped) {
        stamped + "[quorrel@32473 level=\"INFO\" logger=\"caf\xe9 = x\"] m"},
       {"an empty message and name", "20240105 13:07:09 INFO [] -- \r\n",
        stamped + "[quorrel@32473 level=\"INFO\" logger=\"\"] "},
-      {"a stamp that is no calendar time: arrival time",
-       "20241305 13:07:09 INFO [n] -- m\r\n",
+      {"a stamp that is no calendar time: arrival time", "20241305 13:07:09 INFO [n] -- m\r\n",
        "<14>1 2024-01-05T13:07:10.042+05:30 build-7 app.exe 4242 quorrel [quorrel@32473 "
        "level=\"INFO\" logger=\"n\"] m"},
       {"a leap second, which RFC 5424 forbids: arrival time", "20241231 23:59:60 INFO [n] -- m\r\n",
@@ -86,13 +87,20 @@ TEST(syslog_message, header_fields_and_offsets) {
     int facility;
     std::string start;
   } cases[] = {
-      {"west of UTC", origin, -8 * 60, 16, "<133>1 2024-01-05T13:07:10.042-08:00 build-7 app.exe 4242 - - "},
+      {"west of UTC", origin, -8 * 60, 16,
+       "<133>1 2024-01-05T13:07:10.042-08:00 build-7 app.exe 4242 - - "},
       {"UTC itself", origin, 0, 23, "<189>1 2024-01-05T13:07:10.042Z build-7 app.exe 4242 - - "},
       {"kern", origin, 60, 0, "<5>1 2024-01-05T13:07:10.042+01:00 build-7 app.exe 4242 - - "},
       {"names unknown", {"", "", 7}, 345, 1, "<13>1 2024-01-05T13:07:10.042+05:45 - - 7 - - "},
-      {"blanks and high bytes in names", {"my host", "my app \xc3\xa9.exe", 1}, 330, 1,
+      {"blanks and high bytes in names",
+       {"my host", "my app \xc3\xa9.exe", 1},
+       330,
+       1,
        "<13>1 2024-01-05T13:07:10.042+05:30 my_host my_app___.exe 1 - - "},
-      {"an application name cut to 48", {"h", std::string(60, 'a'), 1}, 330, 1,
+      {"an application name cut to 48",
+       {"h", std::string(60, 'a'), 1},
+       330,
+       1,
        "<13>1 2024-01-05T13:07:10.042+05:30 h " + std::string(48, 'a') + " 1 - - "},
   };
   for (const auto& c : cases) {
@@ -106,9 +114,9 @@ TEST(syslog_message, facilities_by_name_or_number) {
   const struct {
     const char* text;
     int facility;
-  } cases[] = {{"kern", 0}, {"user", 1},    {"daemon", 3},  {"authpriv", 10}, {"ftp", 11},
-               {"local0", 16}, {"local7", 23}, {"0", 0},    {"23", 23},       {"24", -1},
-               {"local8", -1}, {"USER", -1},   {"", -1},    {"-1", -1},       {"007", -1}};
+  } cases[] = {{"kern", 0},    {"user", 1},    {"daemon", 3}, {"authpriv", 10}, {"ftp", 11},
+               {"local0", 16}, {"local7", 23}, {"0", 0},      {"23", 23},       {"24", -1},
+               {"local8", -1}, {"USER", -1},   {"", -1},      {"-1", -1},       {"007", -1}};
   for (const auto& c : cases) EXPECT_EQ(parse_facility(c.text), c.facility) << c.text;
 }
 
