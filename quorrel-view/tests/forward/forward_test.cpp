@@ -404,19 +404,25 @@ void wait_until_quiet(const rsyslog_server& server) {
 TEST(forward_listen, a_collector_killed_and_restarted_mid_stream) {
   NEEDS_RSYSLOG();
   constexpr int lines = 30000;
-  for (bool hard : {true, false}) {
-    SCOPED_TRACE(hard ? "SIGKILL" : "SIGTERM");
+  const struct {
+    const char* what;
+    bool hard;  // SIGKILL; otherwise SIGTERM
+    bool tcp;
+  } runs[] = {{"TCP, SIGKILL", true, true}, {"TCP, SIGTERM", false, true}, {"UDP, SIGKILL", true, false}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.what);
     sandbox box;
     box.install({"quorrel-view.exe", "forward_host.exe"});
     collector rsyslog{box};
     ASSERT_TRUE(rsyslog.server.start(rsyslog.port)) << rsyslog.server.log();
     auto monitor = start_monitor(
         box, {"--listen", "--logger", "flood", "--only-quorrel", "--count", std::to_string(lines),
-              "--queue", "1000", "--stats", "--output", "listen.txt", "--forward", rsyslog.tcp()});
+              "--queue", "1000", "--stats", "--output", "listen.txt", "--forward",
+              run.tcp ? rsyslog.tcp() : rsyslog.udp()});
     ASSERT_TRUE(monitor);
     wine_program host(box, "host", "forward_host.exe", {"lines", std::to_string(lines)}, 300);
     ASSERT_TRUE(rsyslog.server.wait_for(lines / 10, 60));
-    rsyslog.server.stop(hard);
+    rsyslog.server.stop(run.hard);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(rsyslog.server.start(rsyslog.port)) << rsyslog.server.log();
     EXPECT_EQ(host.wait().exit_code, 0);
@@ -441,15 +447,18 @@ TEST(forward_listen, a_collector_killed_and_restarted_mid_stream) {
     std::printf(
         "[ figures  ] %s: %d lines, %zu delivered, %llu lost; %llu sent, %llu dropped, "
         "%llu unconfirmed, %s reconnections\n",
-        hard ? "SIGKILL" : "SIGTERM", lines, numbers.size(), (unsigned long long)lost,
+        run.what, lines, numbers.size(), (unsigned long long)lost,
         (unsigned long long)sent, (unsigned long long)dropped, (unsigned long long)unconfirmed,
         std::string(counted[4]).c_str());
     EXPECT_EQ(sent + dropped, static_cast<std::uint64_t>(lines));
+    EXPECT_GE(lost, dropped);
+    // UDP has no connection to watch: what a collector that is gone does not
+    // take is lost without a sign, as docs/collecting.md says.
+    if (!run.tcp) continue;
     EXPECT_EQ(notified(messages, "dropped"), dropped);
     EXPECT_EQ(notified(messages, "unconfirmed"), unconfirmed);
     // Every line arrived or is counted: dropped, or sent just before the break.
     EXPECT_LE(lost, dropped + unconfirmed);
-    EXPECT_GE(lost, dropped);
   }
 }
 
