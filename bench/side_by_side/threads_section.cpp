@@ -73,7 +73,8 @@ bool run_threads_section(const bench_context& context, goal_list& goals) {
   const thread_rows* at_hand_off = &one;
   auto add = [&](const contender& row, const thread_rows& same_count, const contender& alone) {
     table.rows.push_back({row.label, &row.ns,
-                          {ratio(row.ns, same_count.baseline->ns), ratio(row.ns, same_count.spdlog->ns),
+                          {paired_ratio(row.ns, same_count.baseline->ns),
+                           paired_ratio(row.ns, same_count.spdlog->ns),
                            speed_ratio(row.ns, alone.ns)}});
   };
   for (const thread_rows& t : rows) {
