@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the cross trees and the benchmark, and runs the one benchmark program,
 # bench/side_by_side, under Wine for the 32-bit and the 64-bit DLL. Every
-# figure of docs/performance.md comes from its output.
+# figure of docs/performance.md comes from its output. A local rsyslog, when it
+# is installed, receives the viewer row of quorrel-view --forward tcp://...
 # Not part of the test suite.
 # Usage: tools/bench.sh [win32|win64 ...] [-- side_by_side arguments, e.g. --only file,threads]
 set -euo pipefail
@@ -25,14 +26,42 @@ quorrel_wine_up
 wineboot </dev/null >/dev/null 2>&1 || true
 
 log_dir=$(mktemp -d "${TMPDIR:-/tmp}/quorrel_bench.XXXXXX")
-trap 'rm -rf "$log_dir"' EXIT
+collector_pid=
+trap '[ -z "$collector_pid" ] || kill "$collector_pid" 2>/dev/null; rm -rf "$log_dir"' EXIT
+
+# A local rsyslog for the viewer row "quorrel-view --forward tcp://...", with
+# the shipped receiving configuration, on a free loopback port.
+viewer_variants=()
+start_collector() {
+  local port config="$log_dir/rsyslog-forward.conf"
+  for attempt in 1 2 3 4 5; do
+    port=$((20000 + RANDOM % 20000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && continue  # taken
+    sed -e "s|/var/log/quorrel|$log_dir|g" -e "s|port=\"514\"|address=\"127.0.0.1\" port=\"$port\"|" \
+      packaging/collect/rsyslog-forward.conf >"$config"
+    rsyslogd -n -f "$config" -i "$log_dir/rsyslogd.pid" >"$log_dir/rsyslogd.txt" 2>&1 &
+    collector_pid=$!
+    for wait in $(seq 100); do
+      if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+        viewer_variants=(--viewer-variant "--forward tcp://127.0.0.1:$port")
+        return 0
+      fi
+      sleep 0.02
+    done
+    kill "$collector_pid" 2>/dev/null; wait "$collector_pid" 2>/dev/null || true; collector_pid=
+  done
+  echo "tools/bench.sh: no local rsyslog: the row of quorrel-view --forward is left out" >&2
+}
+if command -v rsyslogd >/dev/null || [ -x /usr/sbin/rsyslogd ]; then
+  PATH="$PATH:/usr/sbin" start_collector
+fi
 
 for arch in "${architectures[@]}"; do
   echo
   echo "== tools/bench.sh $arch: $(nproc) CPUs, $(wine --version), $(uname -sr)"
   mkdir "$log_dir/$arch"
   # Wine's msvcrt writes text mode: drop the carriage returns.
-  wine "build/bench-$arch/bin/side_by_side.exe" "$@" "$(winepath -w "$log_dir/$arch")" \
+  wine "build/bench-$arch/bin/side_by_side.exe" "${viewer_variants[@]}" "$@" "$(winepath -w "$log_dir/$arch")" \
     </dev/null | tr -d '\r'
   rm -rf "${log_dir:?}/$arch"
 done

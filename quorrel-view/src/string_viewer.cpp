@@ -8,6 +8,7 @@ bool string_viewer::receive(std::string_view text, std::uint32_t pid, const arri
   ++received_;
   parsed_string parsed = parse_debug_string(text);
   if (!admits(filter_, parsed)) return false;
+  if (forward_ != nullptr) forward_->forward(parsed, pid, arrived);
   render_string(out, parsed, pid, arrived, render_);
   ++shown_;
   return true;

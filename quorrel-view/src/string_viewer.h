@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "string_filter.h"
+#include "string_forward.h"
 #include "string_render.h"
 
 namespace quorrel_view {
@@ -21,12 +22,16 @@ class string_viewer {
   bool receive(std::string_view text, std::uint32_t pid, const arrival_time& arrived,
                std::string& out);
 
+  // Each admitted string also goes to forward (none: null); not owned.
+  void forward_to(string_forward* forward) { forward_ = forward; }
+
   std::uint64_t received() const { return received_; }
   std::uint64_t shown() const { return shown_; }
 
  private:
   filter_options filter_;
   render_options render_;
+  string_forward* forward_ = nullptr;
   std::uint64_t received_ = 0;
   std::uint64_t shown_ = 0;
 };

@@ -1,6 +1,8 @@
 // Parsing and checking the viewer's arguments.
 #include "view_options.h"
 
+#include "syslog_message.h"
+
 #include <cctype>
 #include <optional>
 
@@ -19,8 +21,7 @@ const char help[] =
     "  --listen          system-wide monitor (DBWIN_BUFFER) of programs running\n"
     "                    without a debugger; ends on Ctrl+C; exit 1 when another\n"
     "                    monitor owns the channel\n"
-    "  --for SECONDS     listen mode: end after SECONDS\n"
-    "  --count N         listen mode: end after N strings shown\n"
+    "  --for S, --count N  listen mode: end after S seconds, or N strings shown\n"
     "  --level LEVEL     quorrel lines at LEVEL or more severe: 1-5 or fatal,\n"
     "                    error, warn, info, debug; UNKNOWN lines pass only debug\n"
     "  --logger PREFIX   quorrel lines of PREFIX or below (net: net.http, not\n"
@@ -30,6 +31,7 @@ const char help[] =
     "  --color=WHEN      colour by level: auto (a console), always, never\n"
     "  --json            one JSON object per string\n"
     "  --output FILE     write the viewer's lines to FILE, not standard output\n"
+    "  --forward URL     also to syslog, udp|tcp://host[:port]; --facility, --queue\n"
     "  --stats           a summary on standard error at the end\n"
     "  --help            this text; bad arguments exit with code 2\n";
 
@@ -73,6 +75,7 @@ parse_result parse_arguments(const std::vector<std::string>& arguments) {
   parse_result result;
   view_options& options = result.options;
   bool listen = false, has_program = false, for_given = false, count_given = false;
+  bool forward_given = false;  // an option that only --forward uses
   auto fail = [&](const std::string& message) {
     result.error = message;
     return result;
@@ -140,6 +143,23 @@ parse_result parse_arguments(const std::vector<std::string>& arguments) {
     } else if (argument == "--output") {
       if (!value(text) || text.empty()) return fail("--output needs a file name");
       options.output_file = text;
+    } else if (argument == "--forward") {
+      forward_target target;
+      if (!value(text)) return fail("--forward needs udp://host[:port] or tcp://host[:port]");
+      std::string error = parse_forward_url(text, target);
+      if (!error.empty()) return fail("--forward: " + error);
+      options.forward.push_back(target);
+    } else if (argument == "--facility") {
+      if (!value(text) || (options.facility = parse_facility(text)) < 0)
+        return fail("--facility needs 0-23 or kern, user, mail, daemon, auth, syslog, lpr, news, "
+                    "uucp, cron, authpriv, ftp, local0-local7");
+      forward_given = true;
+    } else if (argument == "--queue") {
+      std::uint64_t strings = 0;
+      if (!value(text) || !parse_count(text, 10000000, strings))
+        return fail("--queue needs a whole number of strings from 1 to 10000000");
+      options.queue = static_cast<std::size_t>(strings);
+      forward_given = true;
     } else if (argument == "--color" || argument == "--colour") {
       // Alone it means always; its value only ever comes attached.
       text = attached ? *attached : "always";
@@ -160,6 +180,7 @@ parse_result parse_arguments(const std::vector<std::string>& arguments) {
   if (has_program && options.program.empty()) return fail("no program after --");
   if (!listen && (for_given || count_given)) return fail("--for and --count belong to --listen");
   if (listen && options.children) return fail("--children belongs to the debuggee mode");
+  if (forward_given && options.forward.empty()) return fail("--facility and --queue belong to --forward");
   options.mode = listen ? view_mode::listen : view_mode::debuggee;
   return result;
 }

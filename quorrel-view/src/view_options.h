@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "forward_queue.h"
+#include "forward_target.h"
 #include "string_filter.h"
 
 namespace quorrel_view {
@@ -25,6 +27,9 @@ struct view_options {
   colour_choice colour = colour_choice::automatic;
   bool json = false;
   std::string output_file;           // the viewer's lines go here instead of standard output
+  std::vector<forward_target> forward;  // --forward: collectors that get every string shown
+  int facility = 1;                  // --facility: syslog facility of forwarded strings (user)
+  std::size_t queue = default_forward_queue;  // --queue: strings waiting per collector
   bool stats = false;                // a summary on standard error at the end
   bool help = false;
 };

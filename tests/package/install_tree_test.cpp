@@ -32,6 +32,10 @@ const std::vector<std::string> expected_files = {
     "share/doc/quorrel/examples/demo_host.c",
     "share/doc/quorrel/examples/loader_host.c",
     "share/doc/quorrel/examples/threads_host.cpp",
+    "share/quorrel/collect/quorrel-line.regex",
+    "share/quorrel/collect/rsyslog-files.conf",
+    "share/quorrel/collect/rsyslog-forward.conf",
+    "share/quorrel/collect/syslog-ng-files.conf",
 };
 
 struct tree_source {

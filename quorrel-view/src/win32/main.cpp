@@ -1,6 +1,7 @@
 // quorrel-view: shows what programs send to the debugger output channel,
 // reading quorrel's lines. Arguments, output set-up, the chosen mode, the
 // summary of --stats.
+#include <winsock2.h>  // before windows.h: forwarding.h needs it
 #include <windows.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "forwarding.h"
 #include "view_modes.h"
 #include "wide_text.h"
 
@@ -71,9 +73,19 @@ int run(int argc, wchar_t** argv) {
   render.show_pid = options.children || options.mode == view_mode::listen;
 
   string_viewer viewer(options.filter, render);
+  forwarding forwards(options);
+  if (!forwards.start(error)) {
+    report_error(error);
+    return 2;
+  }
+  viewer.forward_to(&forwards);
   int code = options.mode == view_mode::listen ? run_listen(options, viewer, sink)
                                                : run_debuggee(options, viewer, sink);
-  if (options.stats) report_stats(viewer);
+  forwards.finish();
+  if (options.stats) {
+    report_stats(viewer);
+    forwards.report_stats();
+  }
   return code;
 }
 
