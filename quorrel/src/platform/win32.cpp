@@ -83,6 +83,8 @@ constexpr int pauses_before_yielding = 50;
 // the waiter whose turn it is before a later one may take it.
 constexpr unsigned long long looking_ticks = 100'000;
 constexpr unsigned long long turn_ticks = 2'000;
+// A sleeper for entry that saw no leave for this long looks again.
+constexpr DWORD stalled_ms = 100;
 
 // Sleepers for entry wait on the slot of their ticket; tickets that share a
 // slot are woken together, and the one not yet let in sleeps again.
@@ -120,14 +122,23 @@ sleeper_slot& slot_of(fair_lock& lock, LONG ticket) {
   return lock.slots[static_cast<ULONG>(ticket) % sleeper_slots];
 }
 
-// Sleeps on the ticket's slot until it is let in.
+// Sleeps on the ticket's slot until it is let in. A thread that drew a ticket
+// and ended before it left (terminated, or ended by ExitProcess while it
+// waited) never moves done on: a sleeper that finds the lock free and done
+// where it was a long sleep ago comes in anyway. The lock word alone keeps
+// holders apart; the tickets only order them.
 void wait_for_entry(fair_lock& lock, LONG ticket) {
   if (turns_before(lock, ticket) < tickets_let_in) return;
   sleeper_slot& slot = slot_of(lock, ticket);
   AcquireSRWLockExclusive(&lock.guard);
   InterlockedIncrement(&slot.sleepers);  // seen by a leave, or this sees its done
-  while (turns_before(lock, ticket) >= tickets_let_in)
-    SleepConditionVariableSRW(&slot.woken, &lock.guard, INFINITE, /*flags=*/0);
+  LONG done_before = lock.done;
+  while (turns_before(lock, ticket) >= tickets_let_in) {
+    if (!SleepConditionVariableSRW(&slot.woken, &lock.guard, stalled_ms, /*flags=*/0) &&
+        lock.done == done_before && lock.owner == 0)
+      break;
+    done_before = lock.done;
+  }
   InterlockedDecrement(&slot.sleepers);
   ReleaseSRWLockExclusive(&lock.guard);
 }
