@@ -1,21 +1,16 @@
-// Timing helpers shared by the benchmarks: a monotonic clock in nanoseconds and
+// Timing helpers of the benchmark: a monotonic clock in nanoseconds and
 // the summary of repeated rounds (best, median, worst), since the machines are noisy.
 #pragma once
 
 #include <algorithm>
 #include <vector>
 
-#if defined(_WIN32)
 #include <windows.h>
-#else
-#include <chrono>
-#endif
 
 namespace bench {
 
 // Nanoseconds on a monotonic clock, from an arbitrary origin.
 inline double now_ns() {
-#if defined(_WIN32)
   static const double ns_per_tick = [] {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
@@ -24,11 +19,6 @@ inline double now_ns() {
   LARGE_INTEGER ticks;
   QueryPerformanceCounter(&ticks);
   return static_cast<double>(ticks.QuadPart) * ns_per_tick;
-#else
-  return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count());
-#endif
 }
 
 // Nanoseconds that one run of work takes.
@@ -52,6 +42,7 @@ class rounds {
     return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
   }
   std::size_t count() const { return values_.size(); }
+  double operator[](std::size_t round) const { return values_[round]; }
 
  private:
   std::vector<double> values_;

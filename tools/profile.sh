@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
-# Where a file-only line's instructions go in the core: runs line_profile_native
-# (the core on the test platform, no sanitizers) under callgrind, which counts
-# instructions repeatably, and prints the split of zov_write_log's inclusive
-# count. The platform services there are the test platform's in-memory stand-ins
-# (each with its own bookkeeping mutex), so clock, lock and write show the
-# core's calls plus those stand-ins, not Windows; tools/bench.sh times the
+# Where a file-only line's instructions go in the core. This profiles the
+# native core over the test platform, not the DLL that ships: it runs
+# line_profile_native (the core on the test platform, no sanitizers) under
+# callgrind, which counts instructions repeatably, and prints the split of
+# zov_write_log's inclusive count. Two things differ from quorrel.dll under
+# Wine: what msvcrt formats in the DLL, glibc's vsnprintf formats here, and
+# clock, lock and write are the test platform's in-memory stand-ins (each with
+# its own bookkeeping mutex), not Windows. tools/bench.sh times the DLL and the
 # Windows steps alone under Wine.
-# Not part of the test suite. Usage: tools/profile.sh [lines]
+# Not part of the test suite.
+# Usage: tools/profile.sh [lines] [plain|float]
+#   plain: the benchmark's line from a format of plain conversions (default)
+#   float: the same line from its format with %.3f
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 lines=${1:-20000}
+format=${2:-plain}
+case $format in plain|float) ;; *) echo "usage: tools/profile.sh [lines] [plain|float]" >&2; exit 2;; esac
 cmake --preset native >/dev/null && cmake --build --preset native --target line_profile_native
-out=build/native/callgrind.line_profile.out
-valgrind --tool=callgrind --callgrind-out-file="$out" build/native/bin/line_profile_native "$lines" \
-  2>/dev/null
+out=build/native/callgrind.line_profile.$format.out
+valgrind --tool=callgrind --callgrind-out-file="$out" build/native/bin/line_profile_native \
+  "$lines" "$format" 2>/dev/null
 echo "callgrind output: $out (callgrind_annotate --inclusive=yes $out)"
+echo "The native core over the test platform (glibc formats, stand-ins for the system), $format line:"
 
 # Inclusive counts of the functions that stand for each part. A function is
 # listed once whole and once per source file of its inlined pieces: the
@@ -26,7 +34,7 @@ callgrind_annotate --inclusive=yes --auto=no --threshold=100 "$out" | awk -v lin
   /^ *[0-9,]+ \(/ {
     count = $1; gsub(",", "", count); count += 0
     if ($0 ~ /:zov_write_log( |$)/) { if (count > total) total = count }
-    else if ($0 ~ /platform::format_message\(/) keep("message formatting (vsnprintf)", count)
+    else if ($0 ~ /platform::format_message\(/) keep("message formatting (glibc vsnprintf)", count)
     else if ($0 ~ /quorrel::write_header\(/) keep("header", count)
     else if ($0 ~ /platform::read_system_time\(/) add("clock read", "utc", count)
     else if ($0 ~ /platform::local_time_of\(/) add("clock read", "local", count)
@@ -40,10 +48,10 @@ callgrind_annotate --inclusive=yes --auto=no --threshold=100 "$out" | awk -v lin
     printf "Instructions per file-only line: %.0f (zov_write_log inclusive, %d lines)\n",
            total / lines, lines
     rest = total
-    n = split("message formatting (vsnprintf)|header|clock read|lock enter|lock leave|log file write", names, "|")
+    n = split("message formatting (glibc vsnprintf)|header|clock read|lock enter|lock leave|log file write", names, "|")
     for (i = 1; i <= n; ++i) {
-      printf "  %-34s %7.0f  %5.1f%%\n", names[i], part[names[i]] / lines, 100 * part[names[i]] / total
+      printf "  %-38s %7.0f  %5.1f%%\n", names[i], part[names[i]] / lines, 100 * part[names[i]] / total
       rest -= part[names[i]]
     }
-    printf "  %-34s %7.0f  %5.1f%%\n", "the rest of the core", rest / lines, 100 * rest / total
+    printf "  %-38s %7.0f  %5.1f%%\n", "the rest of the core", rest / lines, 100 * rest / total
   }'

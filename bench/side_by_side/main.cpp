@@ -1,44 +1,89 @@
-// quorrel beside the limit of one WriteFile per line, a hand-written loop,
-// spdlog and fprintf, in one run under Wine, with rounds interleaved.
+// quorrel beside one WriteFile of the finished line, a hand-written logger,
+// spdlog and fprintf, in one run under Wine, section by section, each with its
+// contenders in interleaved rounds; then the goals.
 //
-// Usage: side_by_side.exe <folder for the files>
+// Usage: side_by_side.exe [--only NAME[,NAME...]] [--viewer-lines N]
+//                         [--viewer-variant "ARGUMENTS"]... <folder for the files>
+//        side_by_side.exe --list
+//        side_by_side.exe --flood LINES FILE   (the viewer section's writer)
 // Standard output of the process is pointed at a file in that folder before
 // quorrel.dll is loaded, so that the row with standard output writes to a
-// redirected stream; the table goes to the stream the program started with.
+// redirected stream; the tables go to the stream the program started with.
 #include <windows.h>
 
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "flood_host.h"
 #include "line_text.h"
-#include "measure.h"
-#include "plain_contenders.h"
-#include "quorrel_contenders.h"
-#include "report.h"
-#include "spdlog_contenders.h"
-#include "step_timing.h"
+#include "section.h"
 
 namespace side_by_side {
 namespace {
 
-constexpr int round_count = 15;
-constexpr long lines_per_round = 10'000;
-constexpr long debugger_lines_per_round = 1'000;  // about 65 us each under Wine
-constexpr long thread_lines_per_round = 16'000;   // shared by the threads
-constexpr long calls_per_round = 5'000'000;
-constexpr long steps_per_round = 10'000;
-constexpr long debugger_steps_per_round = 1'000;
-constexpr long lookups_per_round = 200'000;
-constexpr int thread_counts[] = {1, 2, 4, 8, 16};
-constexpr int hand_off_threads = 8;
-constexpr DWORD hand_off_spin_count = 4000;
+struct arguments {
+  std::vector<std::string> only;
+  std::vector<std::wstring> viewer_variants;
+  long viewer_lines = 2'000;
+  std::wstring directory;
+  bool list = false;
+};
 
 std::wstring wide(const char* text) {
-  wchar_t buffer[MAX_PATH];
-  if (MultiByteToWideChar(CP_ACP, 0, text, -1, buffer, MAX_PATH) == 0) return L"";
-  return buffer;
+  int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (length <= 0) return L"";
+  std::wstring result(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, result.data(), length);
+  result.resize(static_cast<std::size_t>(length) - 1);
+  return result;
+}
+
+const section* find_section(const std::string& name) {
+  for (const section& s : all_sections())
+    if (name == s.name) return &s;
+  return nullptr;
+}
+
+// An error message, or empty when the arguments are good.
+std::string parse(int argc, char** argv, arguments& args) {
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    bool has_value = i + 1 < argc;
+    if (argument == "--list") {
+      args.list = true;
+    } else if (argument == "--only" && has_value) {
+      std::string names = argv[++i];
+      for (std::size_t start = 0; start <= names.size();) {
+        std::size_t comma = names.find(',', start);
+        if (comma == std::string::npos) comma = names.size();
+        std::string name = names.substr(start, comma - start);
+        if (find_section(name) == nullptr) return "no section named \"" + name + "\" (--list)";
+        args.only.push_back(name);
+        start = comma + 1;
+      }
+    } else if (argument == "--viewer-variant" && has_value) {
+      args.viewer_variants.push_back(wide(argv[++i]));
+    } else if (argument == "--viewer-lines" && has_value) {
+      args.viewer_lines = std::atol(argv[++i]);
+      if (args.viewer_lines <= 0) return "--viewer-lines needs a count above 0";
+    } else if (argument.rfind("--", 0) == 0 || !args.directory.empty()) {
+      return "unknown argument " + argument;
+    } else {
+      args.directory = wide(argv[i]);
+      if (args.directory.empty()) return "the folder name cannot be read";
+    }
+  }
+  if (!args.list && args.directory.empty()) return "no folder given";
+  return "";
+}
+
+bool selected(const arguments& args, const section& s) {
+  if (args.only.empty()) return true;
+  for (const std::string& name : args.only)
+    if (name == s.name) return true;
+  return false;
 }
 
 // Standard output from now on, for quorrel.dll, goes to a file in the folder.
@@ -49,173 +94,90 @@ bool redirect_standard_output(const std::wstring& directory) {
   return file != INVALID_HANDLE_VALUE && SetStdHandle(STD_OUTPUT_HANDLE, file);
 }
 
-// Bytes in a file of the folder; -1 when it is missing.
-long long file_bytes(const std::wstring& directory, const wchar_t* pattern) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((directory + L"\\" + pattern).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return -1;
-  FindClose(search);
-  return static_cast<long long>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
+const char* wine_version() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  auto version = reinterpret_cast<const char* (*)()>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")));
+  return version != nullptr ? version() : "none (Windows)";
 }
 
-// Figures are only worth comparing when every contender wrote whole lines of
-// the same length; quorrel's file also holds the root logger's shorter lines.
-bool files_hold_whole_lines(const std::wstring& directory) {
-  bool whole = true;
-  for (const wchar_t* name : {L"limit.log", L"limit_threads.log", L"limit_spin.log",
-                              L"hand_written.log", L"fprintf.log", L"spdlog_flush.log",
-                              L"spdlog_buffered.log", L"spdlog_threads.log"}) {
-    long long bytes = file_bytes(directory, name);
-    if (bytes <= 0 || bytes % line_bytes != 0) {
-      std::printf("warning: %ls holds %lld bytes, not lines of %d bytes\n", name, bytes,
-                  line_bytes);
-      whole = false;
-    }
-  }
-  if (file_bytes(directory, L"side_by_side_*.log") <= 0) {
-    std::printf("warning: quorrel wrote no log file\n");
-    whole = false;
-  }
-  return whole;
+std::wstring own_path() {
+  wchar_t path[MAX_PATH];
+  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? std::wstring(path, length) : L"";
 }
 
-// The contenders, in the order of the first round.
-class contender_list {
- public:
-  contender* add(std::string label, std::function<double()> ns_per_unit) {
-    all_.push_back(
-        std::make_unique<contender>(contender{std::move(label), std::move(ns_per_unit)}));
-    return all_.back().get();
-  }
-  std::vector<contender*> order() const {
-    std::vector<contender*> order;
-    for (const auto& c : all_) order.push_back(c.get());
-    return order;
-  }
-
- private:
-  std::vector<std::unique_ptr<contender>> all_;
-};
-
-std::string threads_suffix(int count) {
-  return ", " + std::to_string(count) + (count == 1 ? " thread" : " threads");
+void print_heading() {
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  std::printf("quorrel side by side, %04d-%02d-%02d %02d:%02d UTC: %d-bit quorrel.dll, %lu CPUs "
+              "visible, Wine %s\n", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+              static_cast<int>(sizeof(void*) * 8), system.dwNumberOfProcessors, wine_version());
+  std::printf("every file row writes the one line of %d bytes: \"YYYYMMDD hh:mm:ss %s [%s] -- "
+              "%s\\r\\n\"\n", line_bytes, level_name, logger_name, message_format);
+  std::printf("figures: median, least and most of the rounds; contenders of a section in "
+              "interleaved rounds\n");
 }
 
-int run(const std::wstring& directory) {
-  if (!redirect_standard_output(directory)) {
+int run(const arguments& args) {
+  if (args.list) {
+    for (const section& s : all_sections()) std::printf("  %-10s %s\n", s.name, s.summary);
+    return 0;
+  }
+  if (!redirect_standard_output(args.directory)) {
     std::printf("cannot create a file in the folder given\n");
     return 1;
   }
-  quorrel_api api;
-  if (const char* missing = load_libraries(api)) {
+  bench_context context{args.directory, own_path(), {}, nullptr, nullptr, args.viewer_variants,
+                        args.viewer_lines};
+  if (const char* missing = load_libraries(context.api)) {
     std::printf("cannot load %s\n", missing);
     return 1;
   }
-  if (api.set_log_dir(reinterpret_cast<const zov_char16*>(directory.c_str())) != 1) {
+  if (context.api.set_log_dir(reinterpret_cast<const zov_char16*>(args.directory.c_str())) != 1) {
     std::printf("zov_set_log_dir refused the folder\n");
     return 1;
   }
-  quorrel_contenders quorrel(api);
-  spdlog_contenders spdlog(directory);
-  limit_loop limit(directory + L"\\limit.log", 0);
-  limit_loop limit_threads(directory + L"\\limit_threads.log", 0);
-  limit_loop limit_spin(directory + L"\\limit_spin.log", hand_off_spin_count);
-  hand_written_loop hand_written(directory + L"\\hand_written.log");
-  fprintf_loop fprintf_file(directory + L"\\fprintf.log");
-  step_timings steps(directory);
-  if (!spdlog.ok() || !limit.is_open() || !limit_threads.is_open() || !limit_spin.is_open() ||
-      !hand_written.is_open() || !fprintf_file.is_open() || !steps.is_open()) {
-    std::printf("cannot create the contenders' files in the folder\n");
+  quorrel_contenders quorrel(context.api);
+  spdlog_contenders spdlog(args.directory);
+  if (!spdlog.ok()) {
+    std::printf("cannot create spdlog's files in the folder\n");
     return 1;
   }
+  context.quorrel = &quorrel;
+  context.spdlog = &spdlog;
 
-  contender_list list;
-  measured_rows rows{};
-  const long n = lines_per_round, calls = calls_per_round;
-  rows.limit = list.add("one WriteFile per line (the limit)", [&] { return limit.ns_per_line(n); });
-  rows.hand_written = list.add("hand-written: GetLocalTime, msvcrt, WriteFile",
-                               [&] { return hand_written.ns_per_line(n); });
-  rows.file_only = list.add("quorrel, file only", [&] { return quorrel.file_only(n); });
-  rows.file_and_stdout = list.add("quorrel, file and redirected stdout",
-                                  [&] { return quorrel.file_and_standard_output(n); });
-  rows.root = list.add("quorrel root logger as it starts (*)",
-                       [&] { return quorrel.default_root(debugger_lines_per_round); });
-  rows.spdlog = list.add("spdlog basic file sink, flush every line",
-                         [&] { return spdlog.flush_every_line(n); });
-  rows.spdlog_buffered =
-      list.add("spdlog basic file sink, buffered", [&] { return spdlog.buffered(n); });
-  rows.fprintf_flush = list.add("msvcrt fprintf + fflush, file opened \"wb\"",
-                                [&] { return fprintf_file.ns_per_line(n); });
-
-  rows.empty_call = list.add("empty export of the same shape (the limit)",
-                             [&] { return quorrel.empty_call(calls); });
-  rows.rejected = list.add("quorrel zov_write_log, level above thresholds",
-                           [&] { return quorrel.rejected(calls); });
-  rows.spdlog_rejected =
-      list.add("spdlog logger->debug at level info", [&] { return spdlog.rejected(calls); });
-
-  const long shared = thread_lines_per_round;
-  for (int count : thread_counts) {
-    std::string suffix = threads_suffix(count);
-    rows.threads.push_back(
-        {count,
-         list.add("limit: CRITICAL_SECTION + WriteFile" + suffix,
-                  [&, count] { return limit_threads.ns_per_line_threads(count, shared); }),
-         list.add("quorrel, file only" + suffix,
-                  [&, count] { return quorrel.file_only_threads(count, shared); }),
-         list.add("spdlog, one logger, flush every line" + suffix,
-                  [&, count] { return spdlog.flush_every_line_threads(count, shared); })});
+  print_heading();
+  goal_list goals;
+  int failed = 0;
+  for (const section& s : all_sections()) {
+    if (!selected(args, s)) continue;
+    std::fflush(stdout);
+    if (!s.run(context, goals)) {
+      std::printf("section %s failed\n", s.name);
+      ++failed;
+    }
   }
-  rows.spin_threads = hand_off_threads;
-  rows.spin = list.add("limit, spin count 4000" + threads_suffix(hand_off_threads),
-                       [&] { return limit_spin.ns_per_line_threads(hand_off_threads, shared); });
-
-  const long s = steps_per_round;
-  rows.steps = {
-      list.add("GetLocalTime", [&] { return steps.local_time(s); }),
-      list.add("GetSystemTimeAsFileTime", [&] { return steps.system_time_as_file_time(s); }),
-      list.add("_vsnprintf_l of the message (33 bytes)", [&] { return steps.format_message(s); }),
-      list.add("_vsnprintf_l of the header (34 bytes)", [&] { return steps.format_header(s); }),
-      list.add("WriteFile of the 69-byte line", [&] { return steps.write_line(s); }),
-      list.add("EnterCriticalSection + Leave, one thread",
-               [&] { return steps.enter_and_leave(s); }),
-      list.add("OutputDebugStringA, no debugger",
-               [&] { return steps.debugger_output(debugger_steps_per_round); }),
-  };
-
-  warm_up(list.order());
-  run_interleaved(list.order(), round_count);
-  rows.registry = measure_registry(api, round_count, lookups_per_round);
-  if (rows.registry.empty()) {
-    std::printf("spdlog refused a logger name\n");
-    return 1;
-  }
-  spdlog.flush();
-  if (!files_hold_whole_lines(directory)) return 1;
-
-  SYSTEM_INFO system;
-  GetSystemInfo(&system);
-  std::printf("quorrel side by side: %d rounds, contenders interleaved; median, min and max of the "
-              "rounds; %lu CPUs\n", round_count, system.dwNumberOfProcessors);
-  std::printf("%ld lines per round (%ld for the root logger, %ld shared by the threads), "
-              "%ld calls, %ld steps, %ld look-ups\n", lines_per_round, debugger_lines_per_round,
-              thread_lines_per_round, calls_per_round, steps_per_round, lookups_per_round);
-  print_report(rows);
-  return 0;
+  goals.print();
+  return failed == 0 ? 0 : 1;
 }
 
 }  // namespace
 }  // namespace side_by_side
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::printf("usage: side_by_side <folder for the files>\n");
+  // Started again by the viewer section as the writer that its rows time.
+  if (argc == 4 && std::string(argv[1]) == side_by_side::flood_switch)
+    return side_by_side::run_flood_host(std::atol(argv[2]), side_by_side::wide(argv[3]));
+  side_by_side::arguments args;
+  std::string error = side_by_side::parse(argc, argv, args);
+  if (!error.empty()) {
+    std::printf("side_by_side: %s\nusage: side_by_side [--only NAME[,NAME...]] [--viewer-lines N] "
+                "[--viewer-variant \"ARGUMENTS\"]... <folder for the files>\n"
+                "       side_by_side --list\n", error.c_str());
     return 2;
   }
-  std::wstring directory = side_by_side::wide(argv[1]);
-  if (directory.empty()) {
-    std::printf("the folder name cannot be read\n");
-    return 2;
-  }
-  return side_by_side::run(directory);
+  return side_by_side::run(args);
 }

@@ -1,10 +1,11 @@
-// How the side-by-side benchmark measures: contenders that each report the cost
-// of one unit (a line, a call) for one round, run in interleaved rounds, and a
-// helper that times many threads released together.
+// How the benchmark measures: contenders that each report the cost of one unit
+// (a line, a call) for one round, run in interleaved rounds, and a helper that
+// times many threads released together.
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,24 @@ struct contender {
   std::string label;
   std::function<double()> ns_per_unit;
   bench::rounds ns{};
+};
+
+// The contenders of a section, in the order of the first round.
+class contender_list {
+ public:
+  contender* add(std::string label, std::function<double()> ns_per_unit) {
+    all_.push_back(
+        std::make_unique<contender>(contender{std::move(label), std::move(ns_per_unit)}));
+    return all_.back().get();
+  }
+  std::vector<contender*> order() const {
+    std::vector<contender*> order;
+    for (const auto& c : all_) order.push_back(c.get());
+    return order;
+  }
+
+ private:
+  std::vector<std::unique_ptr<contender>> all_;
 };
 
 // Round 1 runs every contender once, round 2 again, and so on. Each round starts

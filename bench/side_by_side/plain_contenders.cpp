@@ -1,4 +1,4 @@
-// The hand-made contenders: the limit loop, the hand-written logger and fprintf.
+// The hand-made contenders: the write loop, the hand-written logger and fprintf.
 #include "plain_contenders.h"
 
 #include <cstdarg>
@@ -44,7 +44,7 @@ msvcrt_formatter::~msvcrt_formatter() { _free_locale(classic_); }
 
 int msvcrt_formatter::message(char* buffer, size_t size, long line) const {
   return format_classic(buffer, size, classic_, message_format, request_number(line),
-                        served_ms(line));
+                        served_ms(line), host);
 }
 
 int msvcrt_formatter::header(char* buffer, size_t size, const SYSTEMTIME& t) const {
@@ -60,7 +60,7 @@ int msvcrt_formatter::line(char* buffer, size_t size, const SYSTEMTIME& time, lo
   return length;
 }
 
-limit_loop::limit_loop(const std::wstring& path, DWORD spin_count) : file_(path) {
+write_loop::write_loop(const std::wstring& path, DWORD spin_count) : file_(path) {
   if (spin_count == 0)
     InitializeCriticalSection(&section_);  // the default, as most hosts make it
   else
@@ -70,16 +70,16 @@ limit_loop::limit_loop(const std::wstring& path, DWORD spin_count) : file_(path)
   length_ = msvcrt_formatter().line(line_, sizeof line_, now, 0);
 }
 
-limit_loop::~limit_loop() { DeleteCriticalSection(&section_); }
+write_loop::~write_loop() { DeleteCriticalSection(&section_); }
 
-double limit_loop::ns_per_line(long lines) {
+double write_loop::ns_per_line(long lines) {
   return bench::time_ns([&] {
            for (long i = 0; i < lines; ++i) file_.write(line_, length_);
          }) /
          static_cast<double>(lines);
 }
 
-double limit_loop::ns_per_line_threads(int threads, long lines) {
+double write_loop::ns_per_line_threads(int threads, long lines) {
   return aggregate_ns_per_line(threads, lines, [this](long, long count) {
     for (long i = 0; i < count; ++i) {
       section_guard hold(section_);
@@ -112,7 +112,8 @@ double fprintf_loop::ns_per_line(long lines) {
              SYSTEMTIME t;
              GetLocalTime(&t);
              __ms_fprintf(file_, line_format, t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-                          t.wSecond, level_name, logger_name, request_number(i), served_ms(i));
+                          t.wSecond, level_name, logger_name, request_number(i), served_ms(i),
+                          host);
              std::fflush(file_);
            }
          }) /

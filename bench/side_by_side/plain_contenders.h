@@ -59,15 +59,15 @@ class msvcrt_formatter {
   _locale_t classic_;
 };
 
-// The limit: one WriteFile of a line formatted once beforehand; with threads,
+// A baseline: one WriteFile of a line formatted once beforehand; with threads,
 // each WriteFile inside one CRITICAL_SECTION, as a minimal thread-safe logger.
 // A spin count of 0 makes the section with InitializeCriticalSection.
-class limit_loop {
+class write_loop {
  public:
-  limit_loop(const std::wstring& path, DWORD spin_count);
-  ~limit_loop();
-  limit_loop(const limit_loop&) = delete;
-  limit_loop& operator=(const limit_loop&) = delete;
+  write_loop(const std::wstring& path, DWORD spin_count);
+  ~write_loop();
+  write_loop(const write_loop&) = delete;
+  write_loop& operator=(const write_loop&) = delete;
 
   bool is_open() const { return file_.is_open(); }
   double ns_per_line(long lines);

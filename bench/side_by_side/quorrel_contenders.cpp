@@ -32,20 +32,32 @@ __attribute__((noinline)) double ns_per_call(long calls, Call call) {
   return ns / static_cast<double>(calls);
 }
 
+bool find_exports(HMODULE quorrel, quorrel_api& api) {
+  return find(quorrel, "zov_get_logger", api.get_logger) &&
+         find(quorrel, "zov_set_logger_level", api.set_logger_level) &&
+         find(quorrel, "zov_write_log", api.write_log) &&
+         find(quorrel, "zov_set_log_dir", api.set_log_dir);
+}
+
 }  // namespace
 
 const char* load_libraries(quorrel_api& api) {
   HMODULE quorrel = LoadLibraryW(L"quorrel.dll");
   if (quorrel == nullptr) return "quorrel.dll";
-  if (!find(quorrel, "zov_get_logger", api.get_logger) ||
-      !find(quorrel, "zov_set_logger_level", api.set_logger_level) ||
-      !find(quorrel, "zov_write_log", api.write_log) ||
-      !find(quorrel, "zov_set_log_dir", api.set_log_dir))
-    return "an export of quorrel.dll";
+  if (!find_exports(quorrel, api)) return "an export of quorrel.dll";
   HMODULE empty = LoadLibraryW(L"empty_dll.dll");
   if (empty == nullptr || !find(empty, "empty_write_log", api.empty_write_log))
     return "empty_dll.dll";
   return nullptr;
+}
+
+HMODULE load_fresh_quorrel(quorrel_api& api) {
+  HMODULE fresh = LoadLibraryW(L"quorrel_fresh.dll");
+  if (fresh != nullptr && !find_exports(fresh, api)) {
+    FreeLibrary(fresh);
+    return nullptr;
+  }
+  return fresh;
 }
 
 quorrel_contenders::quorrel_contenders(const quorrel_api& api)
@@ -64,7 +76,17 @@ quorrel_contenders::quorrel_contenders(const quorrel_api& api)
 double quorrel_contenders::ns_per_line(logger* target, long lines) {
   return bench::time_ns([&] {
            for (long i = 0; i < lines; ++i)
-             api_.write_log(target, ZOV_INFO, message_format, request_number(i), served_ms(i));
+             api_.write_log(target, ZOV_INFO, message_format, request_number(i), served_ms(i),
+                            host);
+         }) /
+         static_cast<double>(lines);
+}
+
+double quorrel_contenders::file_only_plain(long lines) {
+  return bench::time_ns([&] {
+           for (long i = 0; i < lines; ++i)
+             api_.write_log(file_only_, ZOV_INFO, plain_message_format, request_number(i),
+                            served_(i), host);
          }) /
          static_cast<double>(lines);
 }
@@ -72,7 +94,7 @@ double quorrel_contenders::ns_per_line(logger* target, long lines) {
 double quorrel_contenders::file_only_threads(int threads, long lines) {
   return aggregate_ns_per_line(threads, lines, [this](long first, long count) {
     for (long i = first; i < first + count; ++i)
-      api_.write_log(file_only_, ZOV_INFO, message_format, request_number(i), served_ms(i));
+      api_.write_log(file_only_, ZOV_INFO, message_format, request_number(i), served_ms(i), host);
   });
 }
 
@@ -81,7 +103,8 @@ double quorrel_contenders::rejected(long calls) {
   level_slot = ZOV_DEBUG;
   auto write_log = api_.write_log;
   return ns_per_call(calls, [write_log](long i) {
-    return write_log(target_slot, level_slot, message_format, request_number(i), served_ms(i));
+    return write_log(target_slot, level_slot, message_format, request_number(i), served_ms(i),
+                     host);
   });
 }
 
@@ -91,7 +114,7 @@ double quorrel_contenders::empty_call(long calls) {
   auto empty_write_log = api_.empty_write_log;
   return ns_per_call(calls, [empty_write_log](long i) {
     return empty_write_log(target_slot, level_slot, message_format, request_number(i),
-                           served_ms(i));
+                           served_ms(i), host);
   });
 }
 

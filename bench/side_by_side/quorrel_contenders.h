@@ -2,6 +2,9 @@
 // whose one export has the shape of zov_write_log.
 #pragma once
 
+#include <windows.h>
+
+#include "line_text.h"
 #include "quorrel.h"
 
 namespace side_by_side {
@@ -18,12 +21,20 @@ struct quorrel_api {
 // or what could not be loaded.
 const char* load_libraries(quorrel_api& api);
 
+// Loads a copy of quorrel.dll under another file name, quorrel_fresh.dll: a
+// module of its own, with its own registry and log file, that FreeLibrary can
+// unload while quorrel.dll stays. Null when it cannot be loaded.
+HMODULE load_fresh_quorrel(quorrel_api& api);
+
 class quorrel_contenders {
  public:
   explicit quorrel_contenders(const quorrel_api& api);
 
-  // ns per line of the logger "bench" written to the log file alone.
+  // ns per line of the logger "bench" written to the log file alone, from the
+  // format with %.3f.
   double file_only(long lines) { return ns_per_line(file_only_, lines); }
+  // ... from the format of plain conversions: the same bytes.
+  double file_only_plain(long lines);
   // ... to the log file and to standard output.
   double file_and_standard_output(long lines) { return ns_per_line(file_and_stdout_, lines); }
   // ... of the root logger as it starts: debugger channel and log file.
@@ -39,6 +50,7 @@ class quorrel_contenders {
   double ns_per_line(logger* target, long lines);
 
   quorrel_api api_;
+  served_texts served_;
   logger* file_only_;
   logger* file_and_stdout_;
   logger* root_;

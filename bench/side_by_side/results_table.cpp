@@ -6,7 +6,7 @@
 namespace side_by_side {
 namespace {
 
-constexpr int label_width = 50;
+constexpr int label_width = 62;
 
 // Nanoseconds with a precision that suits their size.
 void print_ns(std::FILE* out, double ns) {
@@ -20,6 +20,13 @@ void print_ns(std::FILE* out, double ns) {
 
 double ratio(const bench::rounds& row, const bench::rounds& reference) {
   return row.median() / reference.median();
+}
+
+double paired_ratio(const bench::rounds& row, const bench::rounds& reference) {
+  bench::rounds ratios;
+  for (std::size_t i = 0; i < row.count() && i < reference.count(); ++i)
+    ratios.add(row[i] / reference[i]);
+  return ratios.median();
 }
 
 double speed_ratio(const bench::rounds& row, const bench::rounds& reference) {

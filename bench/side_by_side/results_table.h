@@ -2,6 +2,7 @@
 // round and up to three ratios that its section names.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ namespace side_by_side {
 struct table_row {
   std::string label;
   const bench::rounds* ns;
-  std::vector<double> ratios;  // one per ratio name of the section; NaN leaves it blank
+  std::vector<double> ratios;  // one per ratio name of the section; no_ratio leaves it blank
 };
 
 struct table_section {
@@ -24,8 +25,15 @@ struct table_section {
 
 void print_table(std::FILE* out, const std::vector<table_section>& sections);
 
+// A ratio left blank.
+const double no_ratio = std::nan("");
+
 // Median over median: how many times the reference's cost a row costs.
 double ratio(const bench::rounds& row, const bench::rounds& reference);
+// The median of the rounds' own ratios, round i over the reference's round i:
+// for contenders so slow and noisy that a drift of the machine's load between
+// rounds moves the medians more than the contenders differ.
+double paired_ratio(const bench::rounds& row, const bench::rounds& reference);
 // Reference over row: throughput of the row relative to the reference.
 double speed_ratio(const bench::rounds& row, const bench::rounds& reference);
 

@@ -32,7 +32,7 @@ spdlog_logger make_logger(const std::wstring& path, bool flush_every_line) {
 double ns_per_line(spdlog::logger& target, long lines) {
   return bench::time_ns([&] {
            for (long i = 0; i < lines; ++i)
-             target.info(message_format_fmt, request_number(i), served_ms(i));
+             target.info(message_format_fmt, request_number(i), served_ms(i), host);
          }) /
          static_cast<double>(lines);
 }
@@ -65,7 +65,7 @@ double spdlog_contenders::flush_every_line_threads(int threads, long lines) {
   spdlog::logger& shared = *loggers_->shared;
   return aggregate_ns_per_line(threads, lines, [&shared](long first, long count) {
     for (long i = first; i < first + count; ++i)
-      shared.info(message_format_fmt, request_number(i), served_ms(i));
+      shared.info(message_format_fmt, request_number(i), served_ms(i), host);
   });
 }
 
@@ -76,7 +76,8 @@ double spdlog_contenders::rejected(long calls) {
   return bench::time_ns([&] {
            for (long i = 0; i < calls; ++i) {
              line_slot = i;
-             target.debug(message_format_fmt, request_number(line_slot), served_ms(line_slot));
+             target.debug(message_format_fmt, request_number(line_slot), served_ms(line_slot),
+                          host);
            }
          }) /
          static_cast<double>(calls);

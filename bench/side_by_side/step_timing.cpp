@@ -45,6 +45,23 @@ double step_timings::system_time_as_file_time(long steps) {
   });
 }
 
+double step_timings::file_time_to_local(long steps) {
+  return ns_per_step(steps, [](long i) {
+    FILETIME utc{static_cast<DWORD>(i), 30'000'000}, local;
+    FileTimeToLocalFileTime(&utc, &local);
+    clock_sink = static_cast<WORD>(local.dwLowDateTime);
+  });
+}
+
+double step_timings::file_time_to_system_time(long steps) {
+  return ns_per_step(steps, [](long i) {
+    FILETIME utc{static_cast<DWORD>(i), 30'000'000};
+    SYSTEMTIME time;
+    FileTimeToSystemTime(&utc, &time);
+    clock_sink = time.wSecond;
+  });
+}
+
 double step_timings::format_message(long steps) {
   char buffer[128];
   return ns_per_step(steps, [&](long i) {
@@ -67,6 +84,14 @@ double step_timings::write_line(long steps) {
 
 double step_timings::enter_and_leave(long steps) {
   return ns_per_step(steps, [this](long) { section_guard hold(section_); });
+}
+
+double step_timings::pause(long steps) {
+  return ns_per_step(steps, [](long) { YieldProcessor(); });
+}
+
+double step_timings::switch_to_thread(long steps) {
+  return ns_per_step(steps, [](long) { length_sink = SwitchToThread(); });
 }
 
 double step_timings::debugger_output(long steps) {

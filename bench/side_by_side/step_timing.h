@@ -19,10 +19,14 @@ class step_timings {
   // ns per step, each over `steps` repetitions.
   double local_time(long steps);
   double system_time_as_file_time(long steps);
+  double file_time_to_local(long steps);
+  double file_time_to_system_time(long steps);
   double format_message(long steps);
   double format_header(long steps);
   double write_line(long steps);
   double enter_and_leave(long steps);
+  double pause(long steps);
+  double switch_to_thread(long steps);
   double debugger_output(long steps);
 
  private:

@@ -1,0 +1,166 @@
+// The registry of loggers, through the DLL that ships: look-ups of an existing
+// name as the registry grows to 10, 10,000 and 1,000,000 loggers, beside
+// spdlog::get over the same names; what making a logger costs in time and
+// memory; and what unloading the DLL costs per logger. It runs in a copy of
+// quorrel.dll of its own, so that the other sections' loggers are not counted
+// and its unload leaves quorrel.dll loaded.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../bench_clock.h"
+#include "../bench_memory.h"
+#include "measure.h"
+#include "results_table.h"
+#include "section.h"
+
+namespace side_by_side {
+namespace {
+
+constexpr int round_count = 15;
+constexpr long lookups_per_round = 200'000;
+constexpr long registry_sizes[] = {10, 10'000, 1'000'000};
+constexpr int spread_names = 1024;  // a power of two: the index is masked
+
+logger* volatile logger_sink;
+
+// "reg.g17.i17123": item i in its group of 1000. Asking quorrel for an item also
+// makes its group on the group's first item, and "reg" on the very first.
+constexpr long items_per_group = 1000;
+std::string item_name(long item) {
+  return "reg.g" + std::to_string(item / items_per_group) + ".i" + std::to_string(item);
+}
+std::string group_name(long item) { return "reg.g" + std::to_string(item / items_per_group); }
+long loggers_made_by(long item) { return 1 + (item % items_per_group == 0) + (item == 0); }
+
+// The names of every item, made before the first memory reading so that the
+// memory figures hold loggers alone: one block of NUL-ended names.
+class name_block {
+ public:
+  void add(const std::string& name) {
+    starts_.push_back(bytes_.size());
+    bytes_.insert(bytes_.end(), name.begin(), name.end());
+    bytes_.push_back('\0');
+  }
+  const char* operator[](std::size_t item) const { return bytes_.data() + starts_[item]; }
+  std::size_t size() const { return starts_.size(); }
+
+ private:
+  std::vector<char> bytes_;
+  std::vector<std::size_t> starts_;
+};
+
+struct registry_size {
+  long loggers;
+  std::size_t items;
+  double creation_ns;  // making this size's new loggers, all together
+  bench::rounds quorrel{}, spread{}, spdlog{};
+};
+
+double ns_per_lookup(const quorrel_api& api, const char* const* names, int count) {
+  int mask = count - 1;
+  return bench::time_ns([&] {
+           for (long i = 0; i < lookups_per_round; ++i)
+             logger_sink = api.get_logger(names[i & mask]);
+         }) /
+         static_cast<double>(lookups_per_round);
+}
+
+// Names made for one item by quorrel, ancestors first, for spdlog to register.
+bool register_in_spdlog(long item) {
+  if (item == 0 && !spdlog_contenders::register_named("reg")) return false;
+  if (item % items_per_group == 0 && !spdlog_contenders::register_named(group_name(item)))
+    return false;
+  return spdlog_contenders::register_named(item_name(item));
+}
+
+}  // namespace
+
+bool run_registry_section(const bench_context&, goal_list& goals) {
+  std::vector<registry_size> sizes;
+  name_block names;
+  for (long size : registry_sizes) {
+    long loggers = sizes.empty() ? 0 : sizes.back().loggers;
+    while (loggers < size) {
+      loggers += loggers_made_by(static_cast<long>(names.size()));
+      names.add(item_name(static_cast<long>(names.size())));
+    }
+    sizes.push_back({loggers, names.size(), 0});
+  }
+
+  quorrel_api api;
+  HMODULE fresh = load_fresh_quorrel(api);
+  if (fresh == nullptr) {
+    std::printf("cannot load quorrel_fresh.dll\n");
+    return false;
+  }
+  double grown[2] = {0, 0};  // the memory figures' growth while quorrel made loggers
+  std::size_t first = 0;
+  for (registry_size& size : sizes) {
+    // quorrel's new loggers, timed and weighed alone; then spdlog's.
+    bench::memory_use before = bench::memory_now();
+    size.creation_ns = bench::time_ns([&] {
+      for (std::size_t item = first; item < size.items; ++item)
+        logger_sink = api.get_logger(names[item]);
+    });
+    bench::memory_use after = bench::memory_now();
+    for (int i = 0; i < 2; ++i) grown[i] += after.figures[i].bytes - before.figures[i].bytes;
+    for (std::size_t item = first; item < size.items; ++item)
+      if (!register_in_spdlog(static_cast<long>(item))) {
+        std::printf("spdlog refused a logger name\n");
+        FreeLibrary(fresh);
+        return false;
+      }
+    const char* middle = names[first + (size.items - first) / 2];
+    const char* spread[spread_names];
+    for (int k = 0; k < spread_names; ++k)
+      spread[k] = names[static_cast<std::size_t>(k) * size.items / spread_names];
+    for (int round = 0; round < round_count; ++round) {
+      size.quorrel.add(ns_per_lookup(api, &middle, 1));
+      size.spread.add(ns_per_lookup(api, spread, spread_names));
+      size.spdlog.add(spdlog_contenders::lookup(middle, lookups_per_round));
+    }
+    first = size.items;
+  }
+  bench::memory_use before_unload = bench::memory_now();
+  double unload_ns = bench::time_ns([&] { FreeLibrary(fresh); });
+  bench::memory_use after_unload = bench::memory_now();
+
+  table_section table{"Look-up of an existing name: ns per call (" + std::to_string(round_count) +
+                          " rounds of " + std::to_string(lookups_per_round) + " calls)",
+                      {"/ 10", "/ 10,000", "/ spdlog"}};
+  const registry_size &ten = sizes[0], &ten_thousand = sizes[1];
+  for (const registry_size& size : sizes) {
+    std::string count = std::to_string(size.loggers) + " loggers";
+    table.rows.push_back({"quorrel zov_get_logger, one name, " + count, &size.quorrel,
+                          {ratio(size.quorrel, ten.quorrel),
+                           ratio(size.quorrel, ten_thousand.quorrel),
+                           ratio(size.quorrel, size.spdlog)}});
+    table.rows.push_back({"quorrel zov_get_logger, 1024 names in turn, " + count, &size.spread,
+                          {ratio(size.spread, ten.spread), ratio(size.spread, ten_thousand.spread),
+                           no_ratio}});
+    table.rows.push_back({"spdlog::get, one name, " + count, &size.spdlog,
+                          {ratio(size.spdlog, ten.spdlog),
+                           ratio(size.spdlog, ten_thousand.spdlog), 1.0}});
+  }
+  print_table(stdout, {table});
+
+  const registry_size& largest = sizes.back();
+  double loggers = static_cast<double>(largest.loggers);
+  double creation_ns = 0;
+  for (const registry_size& size : sizes) creation_ns += size.creation_ns;
+  std::printf("  making %.0f loggers (%zu names asked for, each with its ancestors): %.0f ns per "
+              "logger\n", loggers, largest.items, creation_ns / loggers);
+  std::printf("  memory per logger: %.0f bytes (%s), %.0f bytes (%s)\n", grown[0] / loggers,
+              before_unload.figures[0].label, grown[1] / loggers, before_unload.figures[1].label);
+  std::printf("  FreeLibrary of the DLL with %.0f loggers: %.0f ns per logger; it gives back "
+              "%.0f bytes (%s) per logger\n", loggers, unload_ns / loggers,
+              (before_unload.figures[0].bytes - after_unload.figures[0].bytes) / loggers,
+              after_unload.figures[0].label);
+
+  goals.at_most("zov_get_logger at 1 M loggers / at 10 k",
+                ratio(largest.quorrel, ten_thousand.quorrel), 2.0);
+  return true;
+}
+
+}  // namespace side_by_side
