@@ -70,18 +70,20 @@ namespace {
 // own, an SRW lock and condition variables, none of which needs a handle.
 
 // Tickets let in at once, the holder's among them: enough to cover the
-// wake-up of the one let in last while the lines before it run, few enough
-// that the spinners cost less than the wake-ups they save.
-constexpr LONG tickets_let_in = 6;
+// wake-up of the one let in last while the lines before it run (a wake-up
+// under Wine takes longer than a few lines), few enough that the spinners cost
+// no more than the wake-ups they save.
+constexpr LONG tickets_let_in = 8;
 // Spins of the processor's pause before a waiter that was let in starts
 // yielding its processor between looks, so that a holder waiting for a
 // processor gets one.
 constexpr int pauses_before_yielding = 50;
 // Time-stamp counter ticks (about a nanosecond each): how long a waiter that
-// was let in looks before it sleeps until the lock comes free (some tens of
-// lines' holds: a slow disk, a debugger); and how long a free lock is left to
-// the waiter whose turn it is before a later one may take it.
-constexpr unsigned long long looking_ticks = 100'000;
+// was let in looks while no line leaves before it sleeps until the lock comes
+// free (a holder held up by a slow disk, a debugger or the scheduler: some
+// lines' holds); and how long a free lock is left to the waiter whose turn it
+// is before a later one may take it.
+constexpr unsigned long long looking_ticks = 50'000;
 constexpr unsigned long long turn_ticks = 2'000;
 // A sleeper for entry that saw no leave for this long looks again.
 constexpr DWORD stalled_ms = 100;
@@ -133,12 +135,14 @@ void wait_for_entry(fair_lock& lock, LONG ticket) {
   AcquireSRWLockExclusive(&lock.guard);
   InterlockedIncrement(&slot.sleepers);  // seen by a leave, or this sees its done
   LONG done_before = lock.done;
+  DWORD caller_error = GetLastError();  // a timed-out sleep sets its own
   while (turns_before(lock, ticket) >= tickets_let_in) {
     if (!SleepConditionVariableSRW(&slot.woken, &lock.guard, stalled_ms, /*flags=*/0) &&
         lock.done == done_before && lock.owner == 0)
       break;
     done_before = lock.done;
   }
+  SetLastError(caller_error);
   InterlockedDecrement(&slot.sleepers);
   ReleaseSRWLockExclusive(&lock.guard);
 }
@@ -157,10 +161,14 @@ bool try_take(fair_lock& lock, DWORD me) {
                                     static_cast<LONG>(me), 0) == 0;
 }
 
-// Takes the lock word for a ticket that was let in.
+// Takes the lock word for a ticket that was let in: at once when the lock is
+// free and the ticket's turn has come, after turn_ticks of a free lock when
+// not (the waiter whose turn it is may not be running); sleeps when no line
+// left for looking_ticks.
 void take(fair_lock& lock, LONG ticket, DWORD me) {
   for (;;) {
     unsigned long long give_up = 0, free_since = 0;
+    LONG seen_done = lock.done;
     for (int look = 0;; ++look) {
       if (lock.owner == 0) {
         if (turns_before(lock, ticket) <= 0) {
@@ -177,10 +185,15 @@ void take(fair_lock& lock, LONG ticket, DWORD me) {
         YieldProcessor();
       else
         SwitchToThread();
-      if (look % 64 == 63) {
+      if (look % 16 == 15) {
         unsigned long long now = __rdtsc();
-        if (give_up == 0) give_up = now + looking_ticks;
-        else if (now > give_up) break;
+        LONG done = lock.done;
+        if (give_up == 0 || done != seen_done) {
+          seen_done = done;
+          give_up = now + looking_ticks;
+        } else if (now > give_up) {
+          break;
+        }
       }
     }
     sleep_while_held(lock);
