@@ -80,24 +80,33 @@ bool run_file_section(const bench_context& context, goal_list& goals) {
                       {"/ write", "/ spdlog"}};
   for (contender* c : list.order())
     table.rows.push_back({c->label, &c->ns,
-                          {ratio(c->ns, one_write->ns),
-                           c == message_alone ? no_ratio : ratio(c->ns, spdlog_flushed->ns)}});
+                          {paired_ratio(c->ns, one_write->ns),
+                           c == message_alone ? no_ratio
+                                              : paired_ratio(c->ns, spdlog_flushed->ns)}});
   print_table(stdout, {table});
 
-  double write_ns = one_write->ns.median(), format_ns = message_alone->ns.median();
-  double own_plain = plain->ns.median() - write_ns;
-  double own_float = with_float->ns.median() - write_ns - format_ns;
+  // quorrel's own cost, round by round: the line less the write, and less
+  // msvcrt's formatting of the message for the format that msvcrt formats.
+  bench::rounds own_plain, own_float, own_plain_share, own_float_share;
+  for (std::size_t i = 0; i < one_write->ns.count(); ++i) {
+    double write_ns = one_write->ns[i];
+    own_plain.add(plain->ns[i] - write_ns);
+    own_float.add(with_float->ns[i] - write_ns - message_alone->ns[i]);
+    own_plain_share.add((plain->ns[i] - write_ns) / write_ns);
+    own_float_share.add((with_float->ns[i] - write_ns - message_alone->ns[i]) / write_ns);
+  }
   std::printf("  quorrel's own cost, plain conversions: line - write = %.0f ns (%.2f of the "
-              "write)\n", own_plain, own_plain / write_ns);
+              "write)\n", own_plain.median(), own_plain_share.median());
   std::printf("  quorrel's own cost, %%d %%.3f %%s: line - write - msvcrt's formatting = %.0f ns "
-              "(%.2f of the write)\n", own_float, own_float / write_ns);
+              "(%.2f of the write)\n", own_float.median(), own_float_share.median());
+  std::printf("  ratios and own costs: the median of each round's own figure.\n");
   std::printf("  (*) debugger channel with no debugger attached, and the file; the root "
               "logger is named \"*\": lines of %d bytes.\n", line_bytes - 4);
 
   goals.at_most("file line of plain conversions / one WriteFile of the same bytes",
-                plain->ns.median() / write_ns, 1.2);
+                paired_ratio(plain->ns, one_write->ns), 1.2);
   goals.at_most("%d %.3f %s line: quorrel's own cost beyond the write and msvcrt's formatting "
-                "/ the write", own_float / write_ns, 0.1);
+                "/ the write", own_float_share.median(), 0.1);
   return true;
 }
 

@@ -20,12 +20,13 @@ struct open_rounds {
   bench::rounds load, first_line, later_line, one_time, unload;
 };
 
-bool measure_round(const std::wstring& folder, int round, open_rounds& r) {
+bool measure_round(const std::wstring& folder, const std::wstring& copy, int round,
+                   open_rounds& r) {
   quorrel_api api;
   HMODULE fresh = nullptr;
-  r.load.add(bench::time_ns([&] { fresh = load_fresh_quorrel(api); }));
+  r.load.add(bench::time_ns([&] { fresh = load_quorrel_copy(copy, api); }));
   if (fresh == nullptr) {
-    std::printf("cannot load quorrel_fresh.dll\n");
+    std::printf("cannot load a copy of quorrel.dll\n");
     return false;
   }
   logger* target = api.get_logger(logger_name);
@@ -54,8 +55,13 @@ bool measure_round(const std::wstring& folder, int round, open_rounds& r) {
 
 bool run_open_section(const bench_context& context, goal_list&) {
   open_rounds r;
+  std::wstring copy = context.directory + L"\\quorrel_open.dll";
+  if (!copy_quorrel(copy)) {
+    std::printf("cannot copy quorrel.dll into the folder\n");
+    return false;
+  }
   for (int round = 0; round < round_count; ++round)
-    if (!measure_round(context.directory, round, r)) return false;
+    if (!measure_round(context.directory, copy, round, r)) return false;
   table_section table{"The log file's open, once per process: ns (" +
                           std::to_string(round_count) + " rounds, each a fresh copy of the DLL)",
                       {}};

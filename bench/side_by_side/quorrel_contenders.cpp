@@ -51,13 +51,20 @@ const char* load_libraries(quorrel_api& api) {
   return nullptr;
 }
 
-HMODULE load_fresh_quorrel(quorrel_api& api) {
-  HMODULE fresh = LoadLibraryW(L"quorrel_fresh.dll");
-  if (fresh != nullptr && !find_exports(fresh, api)) {
-    FreeLibrary(fresh);
+bool copy_quorrel(const std::wstring& path) {
+  wchar_t original[MAX_PATH];
+  DWORD length = GetModuleFileNameW(GetModuleHandleW(L"quorrel.dll"), original, MAX_PATH);
+  return length > 0 && length < MAX_PATH &&
+         CopyFileW(original, path.c_str(), /*fail_if_exists=*/FALSE) != 0;
+}
+
+HMODULE load_quorrel_copy(const std::wstring& path, quorrel_api& api) {
+  HMODULE copy = LoadLibraryW(path.c_str());
+  if (copy != nullptr && !find_exports(copy, api)) {
+    FreeLibrary(copy);
     return nullptr;
   }
-  return fresh;
+  return copy;
 }
 
 quorrel_contenders::quorrel_contenders(const quorrel_api& api)

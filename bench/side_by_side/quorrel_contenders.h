@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "line_text.h"
 #include "quorrel.h"
 
@@ -21,10 +23,13 @@ struct quorrel_api {
 // or what could not be loaded.
 const char* load_libraries(quorrel_api& api);
 
-// Loads a copy of quorrel.dll under another file name, quorrel_fresh.dll: a
-// module of its own, with its own registry and log file, that FreeLibrary can
-// unload while quorrel.dll stays. Null when it cannot be loaded.
-HMODULE load_fresh_quorrel(quorrel_api& api);
+// Copies the loaded quorrel.dll to `path`, a file name of its own. A copy
+// loads as a module of its own, with its own registry and log file, that
+// FreeLibrary can unload while quorrel.dll stays.
+bool copy_quorrel(const std::wstring& path);
+// Loads such a copy and fills get_logger, set_logger_level, write_log and
+// set_log_dir; null when it cannot be loaded.
+HMODULE load_quorrel_copy(const std::wstring& path, quorrel_api& api);
 
 class quorrel_contenders {
  public:

@@ -32,10 +32,11 @@ bool run_rejected_section(const bench_context& context, goal_list& goals) {
                           " rounds of " + std::to_string(calls) + " calls)",
                       {"/ empty", "/ spdlog"}};
   for (contender* c : list.order())
-    table.rows.push_back(
-        {c->label, &c->ns, {ratio(c->ns, empty->ns), ratio(c->ns, spdlog_rejected->ns)}});
+    table.rows.push_back({c->label, &c->ns,
+                          {paired_ratio(c->ns, empty->ns),
+                           paired_ratio(c->ns, spdlog_rejected->ns)}});
   print_table(stdout, {table});
-  goals.at_most("rejected message / empty export", ratio(rejected->ns, empty->ns), 1.5);
+  goals.at_most("rejected message / empty export", paired_ratio(rejected->ns, empty->ns), 1.5);
   return true;
 }
 

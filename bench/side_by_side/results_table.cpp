@@ -30,7 +30,10 @@ double paired_ratio(const bench::rounds& row, const bench::rounds& reference) {
 }
 
 double speed_ratio(const bench::rounds& row, const bench::rounds& reference) {
-  return reference.median() / row.median();
+  bench::rounds ratios;
+  for (std::size_t i = 0; i < row.count() && i < reference.count(); ++i)
+    ratios.add(reference[i] / row[i]);
+  return ratios.median();
 }
 
 void print_table(std::FILE* out, const std::vector<table_section>& sections) {

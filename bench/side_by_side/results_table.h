@@ -28,13 +28,15 @@ void print_table(std::FILE* out, const std::vector<table_section>& sections);
 // A ratio left blank.
 const double no_ratio = std::nan("");
 
-// Median over median: how many times the reference's cost a row costs.
+// Median over median: how many times the reference's cost a row costs, for
+// figures measured at different times.
 double ratio(const bench::rounds& row, const bench::rounds& reference);
-// The median of the rounds' own ratios, round i over the reference's round i:
-// for contenders so slow and noisy that a drift of the machine's load between
-// rounds moves the medians more than the contenders differ.
+// The median of the rounds' own ratios, round i over the reference's round i,
+// for contenders of the same rounds: a change of the machine's load lasts for
+// many rounds and moves both figures of a round alike, so it moves this ratio
+// far less than a ratio of medians.
 double paired_ratio(const bench::rounds& row, const bench::rounds& reference);
-// Reference over row: throughput of the row relative to the reference.
+// The same, reference over row: throughput of the row relative to the reference.
 double speed_ratio(const bench::rounds& row, const bench::rounds& reference);
 
 }  // namespace side_by_side

@@ -99,4 +99,6 @@ double spdlog_contenders::lookup(const std::string& name, long lookups) {
          static_cast<double>(lookups);
 }
 
+void spdlog_contenders::drop_all() { spdlog::drop_all(); }
+
 }  // namespace side_by_side

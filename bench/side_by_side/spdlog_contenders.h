@@ -31,6 +31,8 @@ class spdlog_contenders {
   // a new name (false when spdlog refuses it), and ns per spdlog::get of a name.
   static bool register_named(const std::string& name);
   static double lookup(const std::string& name, long lookups);
+  // Drops every logger from spdlog's registry.
+  static void drop_all();
 
  private:
   struct loggers;
