@@ -254,14 +254,23 @@ class thread_table {
       if (f.kind == kind && f.threads == threads && f.cpus == cpus) return f;
     return all_.front();
   }
+  // Ratios between rows of the same rounds: the median of each round's own
+  // ratio, as a change of the machine's load moves both figures of a round.
+  template <class RoundRatio>
+  double paired(RoundRatio ratio) const {
+    bench::rounds ratios;
+    for (std::size_t r = 0; r < all_.front().lines_per_s.count(); ++r) ratios.add(ratio(r));
+    return ratios.count() > 0 ? ratios.median() : 0.0 / 0.0;
+  }
+  // Lines per second over the same contender's with one thread.
+  double share(lock_kind kind, int threads, int cpus) const {
+    const thread_figures &n = find(kind, threads, cpus), &one = find(kind, 1, cpus);
+    return paired([&](std::size_t r) { return n.lines_per_s[r] / one.lines_per_s[r]; });
+  }
   // CPU per line over the same contender's with one thread.
   double cpu_growth(lock_kind kind, int threads, int cpus) const {
-    return find(kind, threads, cpus).cpu_ns_per_line.median() /
-           find(kind, 1, cpus).cpu_ns_per_line.median();
-  }
-  double share(lock_kind kind, int threads, int cpus) const {
-    return find(kind, threads, cpus).lines_per_s.median() /
-           find(kind, 1, cpus).lines_per_s.median();
+    const thread_figures &n = find(kind, threads, cpus), &one = find(kind, 1, cpus);
+    return paired([&](std::size_t r) { return n.cpu_ns_per_line[r] / one.cpu_ns_per_line[r]; });
   }
 
   void print(int cpus) const {
@@ -296,20 +305,28 @@ class thread_table {
     const criterion criteria[] = {
         {"fairness / plain section's",
          [](const thread_table& t, int n, int c) {
-           return t.find(lock_kind::quorrel, n, c).fairness.median() /
-                  t.find(lock_kind::plain_section, n, c).fairness.median();
+           const thread_figures &q = t.find(lock_kind::quorrel, n, c),
+                                &s = t.find(lock_kind::plain_section, n, c);
+           return t.paired([&](std::size_t r) { return q.fairness[r] / s.fairness[r]; });
          },
          false, 0.8},
         {"p99.9 latency / plain section's",
          [](const thread_table& t, int n, int c) {
-           return t.find(lock_kind::quorrel, n, c).p999_ns.median() /
-                  t.find(lock_kind::plain_section, n, c).p999_ns.median();
+           const thread_figures &q = t.find(lock_kind::quorrel, n, c),
+                                &s = t.find(lock_kind::plain_section, n, c);
+           return t.paired([&](std::size_t r) { return q.p999_ns[r] / s.p999_ns[r]; });
          },
          true, 1.0},
         {"CPU per line, x its 1 thread's, / plain section's",
          [](const thread_table& t, int n, int c) {
-           return t.cpu_growth(lock_kind::quorrel, n, c) /
-                  t.cpu_growth(lock_kind::plain_section, n, c);
+           const thread_figures &q1 = t.find(lock_kind::quorrel, 1, c),
+                                &qn = t.find(lock_kind::quorrel, n, c),
+                                &s1 = t.find(lock_kind::plain_section, 1, c),
+                                &sn = t.find(lock_kind::plain_section, n, c);
+           return t.paired([&](std::size_t r) {
+             return (qn.cpu_ns_per_line[r] / q1.cpu_ns_per_line[r]) /
+                    (sn.cpu_ns_per_line[r] / s1.cpu_ns_per_line[r]);
+           });
          },
          true, 1.0},
     };
@@ -371,8 +388,9 @@ bool run_threads_section(const bench_context& context, goal_list& goals) {
     table.print(held_cpu_count);
     table.add_goals(held_cpu_count, goals);
   }
-  std::printf("  /1thr: over the same row's figure with one thread. least/most: the fewest "
-              "lines of one thread over the most, in the window.\n  A quorrel call includes "
+  std::printf("  /1thr: over the same contender's figure with one thread, the median of each "
+              "round's own ratio.\n  least/most: the fewest lines of one thread over the most, "
+              "in the window.\n  A quorrel call includes "
               "formatting its message outside the lock; a baseline call holds its lock around "
               "the write alone.\n");
   return true;
