@@ -74,9 +74,9 @@ namespace {
 // under Wine takes longer than a few lines), few enough that the spinners cost
 // no more than the wake-ups they save.
 constexpr LONG tickets_let_in = 8;
-// Spins of the processor's pause before a waiter that was let in starts
-// yielding its processor between looks, so that a holder waiting for a
-// processor gets one.
+// Spins of the processor's pause before a waiter that was let in, with another
+// waiter before it, starts yielding its processor between looks, so that a
+// holder waiting for a processor gets one.
 constexpr int pauses_before_yielding = 50;
 // Time-stamp counter ticks (about a nanosecond each): how long a waiter that
 // was let in looks while no line leaves before it sleeps until the lock comes
@@ -181,7 +181,9 @@ void take(fair_lock& lock, LONG ticket, DWORD me) {
       } else {
         free_since = 0;
       }
-      if (look < pauses_before_yielding)
+      // A yield takes a microsecond or so: only a waiter with others before it
+      // yields, the next in line keeps looking closely.
+      if (look < pauses_before_yielding || turns_before(lock, ticket) <= 1)
         YieldProcessor();
       else
         SwitchToThread();
