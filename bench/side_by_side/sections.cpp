@@ -15,7 +15,7 @@ const std::vector<section>& all_sections() {
        run_rejected_section},
       {"registry", "look-ups at 10 to 1,000,000 loggers, making a logger, its memory, unload",
        run_registry_section},
-      {"threads", "threads writing file lines at once, beside a locked WriteFile and spdlog",
+      {"threads", "1 to 64 threads writing file lines at once, beside locks around a WriteFile",
        run_threads_section},
       {"viewer", "quorrel-view beside a bare debug-event loop and a bare DBWIN monitor",
        run_viewer_section},

@@ -38,7 +38,7 @@ void release(void* block);
 // ---- Re-entrant lock -------------------------------------------------------
 // Storage for one lock object of the platform; large enough for all of them.
 struct lock_storage {
-  alignas(16) unsigned char bytes[64];
+  alignas(16) unsigned char bytes[1152];
 };
 
 // Prepares the lock. Must precede every other use; cannot fail.

@@ -1,12 +1,14 @@
 // The platform services on Win32: KERNEL32 and msvcrt.
 // The only file of the library that includes <windows.h>.
 #include <windows.h>
+#include <intrin.h>
 
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <new>
 
 #include "platform/platform.h"
 
@@ -18,10 +20,8 @@ extern "C" _CRTIMP int __cdecl _vsnprintf_l(char* buffer, size_t count, const ch
 namespace quorrel::platform {
 namespace {
 
-static_assert(sizeof(CRITICAL_SECTION) <= sizeof(lock_storage::bytes), "lock storage too small");
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 paths");
 
-CRITICAL_SECTION* section(lock_storage& lock) { return reinterpret_cast<CRITICAL_SECTION*>(lock.bytes); }
 const wchar_t* wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
 // The classic "C" locale, made at load and freed at unload; null when it could
@@ -108,35 +108,193 @@ void release(void* block) {
   if (block != nullptr) HeapFree(GetProcessHeap(), /*flags=*/0, block);
 }
 
-void lock_init(lock_storage& lock) { InitializeCriticalSection(section(lock)); }
+namespace {
 
-// A line holds the lock for a few microseconds. A thread that waits in
-// EnterCriticalSection sleeps, and the section then hands itself to the sleeper
-// at the next leave: every line pays a wake-up (a futex or wineserver round
-// trip under Wine), and a burst of threads collapses into a convoy. So a waiter
-// first polls the lock, letting other ready threads run between short spins
-// in case the holder was preempted; only a lock held much longer than a line
-// (a slow disk, a debugger) sends it to sleep. The section stays the lock
-// itself: re-entry, and the system's handling of a holder that died, are its own.
-void lock_enter(lock_storage& lock) {
-  constexpr int spins_per_round = 100;
-  constexpr int yielding_rounds = 64;
-  CRITICAL_SECTION* s = section(lock);
-  if (TryEnterCriticalSection(s)) return;
-  HANDLE volatile* owner = &s->OwningThread;
-  for (int round = 0; round < yielding_rounds; ++round) {
-    for (int spin = 0; spin < spins_per_round; ++spin) {
-      YieldProcessor();
-      // Reading first keeps the spinning off the lock's cache line.
-      if (*owner == nullptr && TryEnterCriticalSection(s)) return;
-    }
-    SwitchToThread();
-  }
-  EnterCriticalSection(s);
+// The lock hands itself out about in the order the waiters came, so that no
+// thread starves however many write at once, without a wake-up per line: a
+// line holds it for a few microseconds, less than a sleeping thread needs to
+// wake. Each waiter draws a ticket. The first few tickets still waiting are
+// let in: they spin for the lock word, and the one whose turn it is takes it
+// first. The others sleep, and each leave wakes the ticket it lets in, some
+// lines ahead of its turn. Every leave lets the next ticket in, whichever
+// thread held the lock, so a waiter that lost its processor holds no one up.
+// Built from documented parts only: counters, an owner id and a depth of its
+// own, an SRW lock and condition variables, none of which needs a handle.
+
+// Tickets let in at once, the holder's among them: enough to cover the
+// wake-up of the one let in last while the lines before it run (a wake-up
+// under Wine takes longer than a few lines), few enough that the spinners cost
+// no more than the wake-ups they save.
+constexpr LONG tickets_let_in = 8;
+// Spins of the processor's pause before a waiter that was let in, with another
+// waiter before it, starts yielding its processor between looks, so that a
+// holder waiting for a processor gets one.
+constexpr int pauses_before_yielding = 50;
+// Time-stamp counter ticks (about a nanosecond each): how long a waiter that
+// was let in looks while no line leaves before it sleeps until the lock comes
+// free (a holder held up by a slow disk, a debugger or the scheduler: some
+// lines' holds); and how long a free lock is left to the waiter whose turn it
+// is before a later one may take it.
+constexpr unsigned long long looking_ticks = 50'000;
+constexpr unsigned long long turn_ticks = 2'000;
+// A sleeper for entry that saw no leave for this long looks again.
+constexpr DWORD stalled_ms = 100;
+
+// Sleepers for entry wait on the slot of their ticket; tickets that share a
+// slot are woken together, and the one not yet let in sleeps again.
+constexpr int sleeper_slots = 64;
+
+struct sleeper_slot {
+  CONDITION_VARIABLE woken = CONDITION_VARIABLE_INIT;
+  volatile LONG sleepers = 0;
+};
+
+// Tickets wrap around; only their differences count.
+struct fair_lock {
+  volatile LONG next_ticket = 0;
+  char apart[60];                // arrivals do not disturb the spinners' line
+  volatile DWORD owner = 0;      // the lock word: the holder's thread id, 0 when free
+  LONG depth = 0;                // entries of the holder beyond its first
+  volatile LONG done = 0;        // leaves so far: tickets below done + tickets_let_in are in
+  volatile LONG owner_sleepers = 0;  // let in, asleep until the lock word is free
+  SRWLOCK guard = SRWLOCK_INIT;  // orders a sleeper's last look against a wake
+  CONDITION_VARIABLE owner_free = CONDITION_VARIABLE_INIT;
+  sleeper_slot slots[sleeper_slots];
+};
+static_assert(sizeof(fair_lock) <= sizeof(lock_storage::bytes), "lock storage too small");
+static_assert(alignof(fair_lock) <= alignof(lock_storage), "lock storage misaligned");
+
+fair_lock& as_lock(lock_storage& storage) { return *reinterpret_cast<fair_lock*>(storage.bytes); }
+
+// Tickets drawn before ticket that have not left yet, had the lock been
+// handed out in order: 0 or less when ticket's turn has come.
+LONG turns_before(const fair_lock& lock, LONG ticket) {
+  return static_cast<LONG>(static_cast<ULONG>(ticket) - static_cast<ULONG>(lock.done));
 }
 
-void lock_leave(lock_storage& lock) { LeaveCriticalSection(section(lock)); }
-void lock_delete(lock_storage& lock) { DeleteCriticalSection(section(lock)); }
+sleeper_slot& slot_of(fair_lock& lock, LONG ticket) {
+  return lock.slots[static_cast<ULONG>(ticket) % sleeper_slots];
+}
+
+// Sleeps on the ticket's slot until it is let in. A thread that drew a ticket
+// and ended before it left (terminated, or ended by ExitProcess while it
+// waited) never moves done on: a sleeper that finds the lock free and done
+// where it was a long sleep ago comes in anyway. The lock word alone keeps
+// holders apart; the tickets only order them.
+void wait_for_entry(fair_lock& lock, LONG ticket) {
+  if (turns_before(lock, ticket) < tickets_let_in) return;
+  sleeper_slot& slot = slot_of(lock, ticket);
+  AcquireSRWLockExclusive(&lock.guard);
+  InterlockedIncrement(&slot.sleepers);  // seen by a leave, or this sees its done
+  LONG done_before = lock.done;
+  DWORD caller_error = GetLastError();  // a timed-out sleep sets its own
+  while (turns_before(lock, ticket) >= tickets_let_in) {
+    if (!SleepConditionVariableSRW(&slot.woken, &lock.guard, stalled_ms, /*flags=*/0) &&
+        lock.done == done_before && lock.owner == 0)
+      break;
+    done_before = lock.done;
+  }
+  SetLastError(caller_error);
+  InterlockedDecrement(&slot.sleepers);
+  ReleaseSRWLockExclusive(&lock.guard);
+}
+
+void sleep_while_held(fair_lock& lock) {
+  AcquireSRWLockExclusive(&lock.guard);
+  InterlockedIncrement(&lock.owner_sleepers);  // seen by a leave, or this sees it free
+  while (lock.owner != 0)
+    SleepConditionVariableSRW(&lock.owner_free, &lock.guard, INFINITE, /*flags=*/0);
+  InterlockedDecrement(&lock.owner_sleepers);
+  ReleaseSRWLockExclusive(&lock.guard);
+}
+
+bool try_take(fair_lock& lock, DWORD me) {
+  return InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&lock.owner),
+                                    static_cast<LONG>(me), 0) == 0;
+}
+
+// Takes the lock word for a ticket that was let in: at once when the lock is
+// free and the ticket's turn has come, after turn_ticks of a free lock when
+// not (the waiter whose turn it is may not be running); sleeps when no line
+// left for looking_ticks.
+void take(fair_lock& lock, LONG ticket, DWORD me) {
+  for (;;) {
+    unsigned long long give_up = 0, free_since = 0;
+    LONG seen_done = lock.done;
+    for (int look = 0;; ++look) {
+      if (lock.owner == 0) {
+        if (turns_before(lock, ticket) <= 0) {
+          if (try_take(lock, me)) return;
+        } else {
+          unsigned long long now = __rdtsc();
+          if (free_since == 0) free_since = now;
+          else if (now - free_since > turn_ticks && try_take(lock, me)) return;
+        }
+      } else {
+        free_since = 0;
+      }
+      // A yield takes a microsecond or so: only a waiter with others before it
+      // yields, the next in line keeps looking closely.
+      if (look < pauses_before_yielding || turns_before(lock, ticket) <= 1)
+        YieldProcessor();
+      else
+        SwitchToThread();
+      if (look % 16 == 15) {
+        unsigned long long now = __rdtsc();
+        LONG done = lock.done;
+        if (give_up == 0 || done != seen_done) {
+          seen_done = done;
+          give_up = now + looking_ticks;
+        } else if (now > give_up) {
+          break;
+        }
+      }
+    }
+    sleep_while_held(lock);
+  }
+}
+
+// After a leave that made done: wakes the ticket it lets in, and the waiters
+// let in earlier that slept while the lock was held.
+void wake_sleepers(fair_lock& lock, LONG done) {
+  sleeper_slot& entering = slot_of(lock, done + tickets_let_in - 1);
+  bool owner_sleepers = lock.owner_sleepers != 0;
+  if (entering.sleepers == 0 && !owner_sleepers) return;
+  // A sleeper takes its last look and goes to sleep under the guard: once the
+  // guard was free after the change, every sleeper that missed it sleeps.
+  AcquireSRWLockExclusive(&lock.guard);
+  ReleaseSRWLockExclusive(&lock.guard);
+  WakeAllConditionVariable(&entering.woken);
+  if (owner_sleepers) WakeAllConditionVariable(&lock.owner_free);
+}
+
+}  // namespace
+
+void lock_init(lock_storage& storage) { new (storage.bytes) fair_lock{}; }
+
+void lock_enter(lock_storage& storage) {
+  fair_lock& lock = as_lock(storage);
+  DWORD me = GetCurrentThreadId();
+  if (lock.owner == me) {  // only the holder can find its own id there
+    ++lock.depth;
+    return;
+  }
+  LONG ticket = InterlockedExchangeAdd(&lock.next_ticket, 1);
+  wait_for_entry(lock, ticket);
+  take(lock, ticket, me);
+}
+
+void lock_leave(lock_storage& storage) {
+  fair_lock& lock = as_lock(storage);
+  if (lock.depth > 0) {
+    --lock.depth;
+    return;
+  }
+  InterlockedExchange(reinterpret_cast<volatile LONG*>(&lock.owner), 0);
+  wake_sleepers(lock, InterlockedIncrement(&lock.done));
+}
+
+void lock_delete(lock_storage& storage) { as_lock(storage).~fair_lock(); }
 
 local_time read_local_time() {
   SYSTEMTIME now;

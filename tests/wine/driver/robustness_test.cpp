@@ -1,7 +1,7 @@
 // Wine tests of quorrel.dll in hosts that do unusual but legal things: an
 // exception handler that logs, a DllMain that logs while the first file line is
-// being written, memory running out at each first allocation, and hundreds of
-// load and unload cycles.
+// being written, threads ended while they wait for the lock, memory running out
+// at each first allocation, and hundreds of load and unload cycles.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -55,6 +55,21 @@ TEST(loader_lock, first_file_line_beside_a_dllmain_that_logs_does_not_hang) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(is_line(lines[0], "INFO", "*", "first file line")) << lines[0];
   EXPECT_TRUE(is_line(lines[1], "INFO", "*", "from thread attach")) << lines[1];
+}
+
+// Threads ended while they waited for the lock never leave it; the lock must
+// still let the next line in, however many of them drew a place before it.
+TEST(abandoned_waiters, threads_ended_while_waiting_leave_the_lock_usable) {
+  sandbox box;
+  box.install({"abandoned_waiters_host.exe"});
+  run_result result = run(box, "abandoned_waiters_host.exe", without_debugger(30));
+  ASSERT_EQ(result.exit_code, 0) << "124 is a hang; stderr:\n" << read_file(box / "wine-stderr.txt");
+  fs::path file = only_file(box / "log");
+  ASSERT_FALSE(file.empty());
+  std::vector<std::string> lines = file_lines(file);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(is_line(lines[0], "INFO", "held", "held line")) << lines[0];
+  EXPECT_TRUE(is_line(lines[1], "INFO", "waiting", "after the waiters ended")) << lines[1];
 }
 
 // Memory exhausted at the first allocation of each kind, and for the calls of

@@ -1,0 +1,81 @@
+/* abandoned_waiters_host.c: threads that end while they wait for the
+ * library's lock (terminated, as ExitProcess ends every other thread) must not
+ * leave it unusable. One thread's line is held inside the lock: its debugger
+ * output raises an exception, and the host's vectored handler holds that
+ * thread up. Meanwhile eight threads begin a line each and are terminated
+ * while they wait. Then the held line goes on, and the host writes one more
+ * line. Ends with 0 when both were written; the test bounds the run. Run
+ * without the debugger harness. */
+#include <windows.h>
+
+#include "host_support.h"
+#include "quorrel.h"
+
+enum { waiter_count = 8 };
+
+static logger* held_logger;  /* debugger channel and file */
+static logger* file_logger;  /* file only */
+static HANDLE inside, go_on;
+static DWORD holder_id;
+static volatile LONG held;
+
+static LONG CALLBACK hold_the_line(EXCEPTION_POINTERS* exception) {
+  (void)exception;
+  if (GetCurrentThreadId() == holder_id && InterlockedExchange(&held, 1) == 0) {
+    SetEvent(inside);
+    WaitForSingleObject(go_on, INFINITE);
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+static DWORD WINAPI write_held_line(void* unused) {
+  (void)unused;
+  return (DWORD)zov_write_log(held_logger, ZOV_INFO, "held line");
+}
+
+static DWORD WINAPI write_waiting_line(void* unused) {
+  (void)unused;
+  zov_write_log(file_logger, ZOV_INFO, "never written");
+  return 0;
+}
+
+int main(void) {
+  HANDLE holder, waiters[waiter_count];
+  DWORD result = 0;
+  int i;
+  held_logger = zov_get_logger("held");
+  file_logger = zov_get_logger("waiting");
+  zov_set_logger_level(held_logger, ZOV_OUTPUT_DEBUGGER, ZOV_INFO);
+  zov_set_logger_level(held_logger, ZOV_OUTPUT_CONSOLE, 0);
+  zov_set_logger_level(held_logger, ZOV_OUTPUT_FILE, ZOV_INFO);
+  zov_set_logger_level(file_logger, ZOV_OUTPUT_DEBUGGER, 0);
+  zov_set_logger_level(file_logger, ZOV_OUTPUT_CONSOLE, 0);
+  zov_set_logger_level(file_logger, ZOV_OUTPUT_FILE, ZOV_INFO);
+  inside = CreateEventW(NULL, /*manual_reset=*/TRUE, /*initial=*/FALSE, NULL);
+  go_on = CreateEventW(NULL, /*manual_reset=*/TRUE, /*initial=*/FALSE, NULL);
+  check(inside != NULL && go_on != NULL, "CreateEventW");
+  check(AddVectoredExceptionHandler(/*first=*/1, hold_the_line) != NULL, "handler");
+
+  holder = CreateThread(NULL, 0, write_held_line, NULL, CREATE_SUSPENDED, &holder_id);
+  check(holder != NULL, "CreateThread");
+  ResumeThread(holder);
+  check(WaitForSingleObject(inside, 10000) == WAIT_OBJECT_0, "held line not inside the lock");
+  for (i = 0; i < waiter_count; ++i) {
+    waiters[i] = CreateThread(NULL, 0, write_waiting_line, NULL, 0, NULL);
+    check(waiters[i] != NULL, "CreateThread");
+  }
+  /* Time for each to take its place in the lock; one that had not yet only
+   * makes the run weaker, never wrong. */
+  Sleep(500);
+  for (i = 0; i < waiter_count; ++i) {
+    check(TerminateThread(waiters[i], 1), "TerminateThread");
+    check(WaitForSingleObject(waiters[i], 10000) == WAIT_OBJECT_0, "waiter did not end");
+    CloseHandle(waiters[i]);
+  }
+  SetEvent(go_on);
+  check(WaitForSingleObject(holder, 10000) == WAIT_OBJECT_0, "held line did not end");
+  check(GetExitCodeThread(holder, &result) && result == 1, "held line not written");
+  CloseHandle(holder);
+  check(zov_write_log(file_logger, ZOV_INFO, "after the waiters ended") == 1, "line after");
+  return 0;
+}
