@@ -23,7 +23,7 @@ volatile int length_sink;
 
 bool run_file_section(const bench_context& context, goal_list& goals) {
   const std::wstring& folder = context.directory;
-  write_loop write(folder + L"\\one_write.log", 0);
+  write_loop write(folder + L"\\one_write.log");
   hand_written_loop hand_written(folder + L"\\hand_written.log");
   fprintf_loop fprintf_file(folder + L"\\fprintf.log");
   msvcrt_formatter formatter;

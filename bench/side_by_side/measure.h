@@ -1,13 +1,10 @@
 // How the benchmark measures: contenders that each report the cost of one unit
-// (a line, a call) for one round, run in interleaved rounds, and a helper that
-// times many threads released together.
+// (a line, a call) for one round, run in interleaved rounds.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../bench_clock.h"
@@ -54,32 +51,6 @@ inline void run_interleaved(const std::vector<contender*>& contenders, int round
 // One discarded run of each: files opened, first-use set-up done, caches warm.
 inline void warm_up(const std::vector<contender*>& contenders) {
   for (contender* c : contenders) c->ns_per_unit();
-}
-
-// Aggregate ns per line: `threads` threads each run write_lines(first, count)
-// for their share of `lines`. All start together at a gate; the time runs from
-// the gate's opening to the end of the last thread.
-inline double aggregate_ns_per_line(int threads, long lines,
-                                    const std::function<void(long, long)>& write_lines) {
-  long share = lines / threads;
-  std::atomic<int> waiting{0};
-  std::atomic<bool> open{false};
-  std::vector<double> finished(static_cast<std::size_t>(threads), 0.0);
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t)
-    pool.emplace_back([&, t] {
-      waiting.fetch_add(1);
-      while (!open.load(std::memory_order_acquire)) std::this_thread::yield();
-      write_lines(t * share, share);
-      finished[static_cast<std::size_t>(t)] = bench::now_ns();
-    });
-  while (waiting.load() < threads) std::this_thread::yield();
-  double start = bench::now_ns();
-  open.store(true, std::memory_order_release);
-  for (std::thread& worker : pool) worker.join();
-  double end = start;
-  for (double f : finished) end = f > end ? f : end;
-  return (end - start) / static_cast<double>(share * threads);
 }
 
 }  // namespace side_by_side

@@ -60,32 +60,17 @@ int msvcrt_formatter::line(char* buffer, size_t size, const SYSTEMTIME& time, lo
   return length;
 }
 
-write_loop::write_loop(const std::wstring& path, DWORD spin_count) : file_(path) {
-  if (spin_count == 0)
-    InitializeCriticalSection(&section_);  // the default, as most hosts make it
-  else
-    InitializeCriticalSectionAndSpinCount(&section_, spin_count);
+write_loop::write_loop(const std::wstring& path) : file_(path) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   length_ = msvcrt_formatter().line(line_, sizeof line_, now, 0);
 }
-
-write_loop::~write_loop() { DeleteCriticalSection(&section_); }
 
 double write_loop::ns_per_line(long lines) {
   return bench::time_ns([&] {
            for (long i = 0; i < lines; ++i) file_.write(line_, length_);
          }) /
          static_cast<double>(lines);
-}
-
-double write_loop::ns_per_line_threads(int threads, long lines) {
-  return aggregate_ns_per_line(threads, lines, [this](long, long count) {
-    for (long i = 0; i < count; ++i) {
-      section_guard hold(section_);
-      file_.write(line_, length_);
-    }
-  });
 }
 
 double hand_written_loop::ns_per_line(long lines) {

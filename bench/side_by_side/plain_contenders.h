@@ -59,23 +59,18 @@ class msvcrt_formatter {
   _locale_t classic_;
 };
 
-// A baseline: one WriteFile of a line formatted once beforehand; with threads,
-// each WriteFile inside one CRITICAL_SECTION, as a minimal thread-safe logger.
-// A spin count of 0 makes the section with InitializeCriticalSection.
+// A baseline: one WriteFile of a line formatted once beforehand.
 class write_loop {
  public:
-  write_loop(const std::wstring& path, DWORD spin_count);
-  ~write_loop();
+  explicit write_loop(const std::wstring& path);
   write_loop(const write_loop&) = delete;
   write_loop& operator=(const write_loop&) = delete;
 
   bool is_open() const { return file_.is_open(); }
   double ns_per_line(long lines);
-  double ns_per_line_threads(int threads, long lines);
 
  private:
   bench_file file_;
-  CRITICAL_SECTION section_;
   char line_[128];
   int length_;
 };

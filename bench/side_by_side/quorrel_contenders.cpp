@@ -98,13 +98,6 @@ double quorrel_contenders::file_only_plain(long lines) {
          static_cast<double>(lines);
 }
 
-double quorrel_contenders::file_only_threads(int threads, long lines) {
-  return aggregate_ns_per_line(threads, lines, [this](long first, long count) {
-    for (long i = first; i < first + count; ++i)
-      api_.write_log(file_only_, ZOV_INFO, message_format, request_number(i), served_ms(i), host);
-  });
-}
-
 double quorrel_contenders::rejected(long calls) {
   target_slot = file_only_;
   level_slot = ZOV_DEBUG;

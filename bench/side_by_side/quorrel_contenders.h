@@ -44,8 +44,6 @@ class quorrel_contenders {
   double file_and_standard_output(long lines) { return ns_per_line(file_and_stdout_, lines); }
   // ... of the root logger as it starts: debugger channel and log file.
   double default_root(long lines) { return ns_per_line(root_, lines); }
-  // Aggregate ns per file-only line over all threads.
-  double file_only_threads(int threads, long lines);
   // ns per zov_write_log that no output of the file-only logger admits.
   double rejected(long calls);
   // ns per call of the empty export, with the same arguments.

@@ -40,14 +40,13 @@ double ns_per_line(spdlog::logger& target, long lines) {
 }  // namespace
 
 struct spdlog_contenders::loggers {
-  spdlog_logger flushed, buffered, shared;
+  spdlog_logger flushed, buffered;
 };
 
 spdlog_contenders::spdlog_contenders(const std::wstring& directory) {
   try {
     loggers_.reset(new loggers{make_logger(directory + L"\\spdlog_flush.log", true),
-                               make_logger(directory + L"\\spdlog_buffered.log", false),
-                               make_logger(directory + L"\\spdlog_threads.log", true)});
+                               make_logger(directory + L"\\spdlog_buffered.log", false)});
   } catch (const spdlog::spdlog_ex&) {
     loggers_.reset();
   }
@@ -60,14 +59,6 @@ double spdlog_contenders::flush_every_line(long lines) {
 }
 
 double spdlog_contenders::buffered(long lines) { return ns_per_line(*loggers_->buffered, lines); }
-
-double spdlog_contenders::flush_every_line_threads(int threads, long lines) {
-  spdlog::logger& shared = *loggers_->shared;
-  return aggregate_ns_per_line(threads, lines, [&shared](long first, long count) {
-    for (long i = first; i < first + count; ++i)
-      shared.info(message_format_fmt, request_number(i), served_ms(i), host);
-  });
-}
 
 void spdlog_contenders::flush() { loggers_->buffered->flush(); }
 

@@ -19,9 +19,6 @@ class spdlog_contenders {
   bool ok() const { return loggers_ != nullptr; }
   double flush_every_line(long lines);
   double buffered(long lines);
-  // Aggregate ns per line over all threads, one logger (its sink's mutex) for
-  // all, flushed after every line.
-  double flush_every_line_threads(int threads, long lines);
   // ns per call below the logger's level.
   double rejected(long calls);
   // Writes out what the buffered logger still holds.
