@@ -261,21 +261,23 @@ void wait_for_entry(fair_lock& lock, LONG ticket) {
   ReleaseSRWLockExclusive(&lock.guard);
 }
 
-// Sleeps until the lock word is free, or until no line left for stalled_ms.
-void sleep_while_held(fair_lock& lock) {
+// Sleeps until the lock word is free, or until no line left for stalled_ms:
+// true then.
+bool sleep_while_held(fair_lock& lock) {
   AcquireSRWLockExclusive(&lock.guard);
   InterlockedIncrement(&lock.owner_sleepers);  // seen by a leave, or this sees it free
   LONG done_before = lock.done;
   DWORD caller_error = GetLastError();  // a timed-out sleep sets its own
-  while (lock.owner != 0) {
-    if (!SleepConditionVariableSRW(&lock.owner_free, &lock.guard, stalled_ms, /*flags=*/0) &&
-        lock.done == done_before)
-      break;
+  bool stalled = false;
+  while (lock.owner != 0 && !stalled) {
+    stalled = !SleepConditionVariableSRW(&lock.owner_free, &lock.guard, stalled_ms, /*flags=*/0) &&
+              lock.done == done_before;
     done_before = lock.done;
   }
   SetLastError(caller_error);
   InterlockedDecrement(&lock.owner_sleepers);
   ReleaseSRWLockExclusive(&lock.guard);
+  return stalled;
 }
 
 bool try_take(fair_lock& lock, DWORD me) {
@@ -320,8 +322,7 @@ bool take(fair_lock& lock, LONG ticket, DWORD me) {
         }
       }
     }
-    sleep_while_held(lock);
-    if (take_over_from_ended(lock, me)) return true;
+    if (sleep_while_held(lock) && take_over_from_ended(lock, me)) return true;
   }
 }
 
