@@ -252,8 +252,16 @@ void wait_for_entry(fair_lock& lock, LONG ticket) {
   DWORD caller_error = GetLastError();  // a timed-out sleep sets its own
   while (turns_before(lock, ticket) >= tickets_let_in) {
     if (!SleepConditionVariableSRW(&slot.woken, &lock.guard, stalled_ms, /*flags=*/0) &&
-        lock.done == done_before && (lock.owner == 0 || has_ended(lock.owner)))
-      break;
+        lock.done == done_before) {
+      DWORD owner = lock.owner;
+      if (owner == 0) break;
+      // Looked at without the guard: a thread terminated while it held the
+      // guard would leave every waiter and leave stuck on it.
+      ReleaseSRWLockExclusive(&lock.guard);
+      bool ended = has_ended(owner);
+      AcquireSRWLockExclusive(&lock.guard);
+      if (ended) break;
+    }
     done_before = lock.done;
   }
   SetLastError(caller_error);
@@ -261,16 +269,21 @@ void wait_for_entry(fair_lock& lock, LONG ticket) {
   ReleaseSRWLockExclusive(&lock.guard);
 }
 
-// Sleeps until the lock word is free, or until no line left for stalled_ms:
-// true then.
-bool sleep_while_held(fair_lock& lock) {
+// Sleeps until the lock word is free, or until no line left for a while: true
+// then. Each place in the queue looks after a time of its own, so that the
+// sleepers of a stalled lock do not all wake into the guard at once: under
+// Wine, a thread terminated while it waited for the guard can leave it stuck.
+bool sleep_while_held(fair_lock& lock, LONG ticket) {
+  LONG place = turns_before(lock, ticket);
+  place = place < 0 ? 0 : place % tickets_let_in;
+  DWORD look_after_ms = stalled_ms + 7 * static_cast<DWORD>(place + 1);
   AcquireSRWLockExclusive(&lock.guard);
   InterlockedIncrement(&lock.owner_sleepers);  // seen by a leave, or this sees it free
   LONG done_before = lock.done;
   DWORD caller_error = GetLastError();  // a timed-out sleep sets its own
   bool stalled = false;
   while (lock.owner != 0 && !stalled) {
-    stalled = !SleepConditionVariableSRW(&lock.owner_free, &lock.guard, stalled_ms, /*flags=*/0) &&
+    stalled = !SleepConditionVariableSRW(&lock.owner_free, &lock.guard, look_after_ms, 0) &&
               lock.done == done_before;
     done_before = lock.done;
   }
@@ -322,7 +335,7 @@ bool take(fair_lock& lock, LONG ticket, DWORD me) {
         }
       }
     }
-    if (sleep_while_held(lock) && take_over_from_ended(lock, me)) return true;
+    if (sleep_while_held(lock, ticket) && take_over_from_ended(lock, me)) return true;
   }
 }
 
