@@ -271,8 +271,9 @@ void wait_for_entry(fair_lock& lock, LONG ticket) {
 
 // Sleeps until the lock word is free, or until no line left for a while: true
 // then. Each place in the queue looks after a time of its own, so that the
-// sleepers of a stalled lock do not all wake into the guard at once: under
-// Wine, a thread terminated while it waited for the guard can leave it stuck.
+// sleepers of a stalled lock do not all wake into the guard at once: a thread
+// terminated while it waits for the guard or holds it can leave the guard
+// stuck (seen under Wine when all of them woke together).
 bool sleep_while_held(fair_lock& lock, LONG ticket) {
   LONG place = turns_before(lock, ticket);
   place = place < 0 ? 0 : place % tickets_let_in;
@@ -283,7 +284,8 @@ bool sleep_while_held(fair_lock& lock, LONG ticket) {
   DWORD caller_error = GetLastError();  // a timed-out sleep sets its own
   bool stalled = false;
   while (lock.owner != 0 && !stalled) {
-    stalled = !SleepConditionVariableSRW(&lock.owner_free, &lock.guard, look_after_ms, 0) &&
+    stalled = !SleepConditionVariableSRW(&lock.owner_free, &lock.guard, look_after_ms,
+                                         /*flags=*/0) &&
               lock.done == done_before;
     done_before = lock.done;
   }
