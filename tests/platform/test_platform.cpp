@@ -203,11 +203,12 @@ void lock_init(lock_storage& lock) {
   ++tp::state().locks_alive;
 }
 
-void lock_enter(lock_storage& lock) {
+bool lock_enter(lock_storage& lock) {
   tp::leave_own_error_codes();
   tp::native_lock(lock).lock();
   hold h(tp::guard());
   ++tp::state().lock_entries_held;
+  return false;
 }
 
 void lock_leave(lock_storage& lock) {

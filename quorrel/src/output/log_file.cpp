@@ -76,6 +76,7 @@ bool split_executable_path(std::u16string_view path, executable_parts& parts) no
 int set_log_dir(const char16_t* directory) noexcept {
   log_writer& writer = get_log_writer();
   lock_holder hold(writer.lock);
+  if (hold.taken_over()) writer.lines_in_progress = 0;  // see write_line
   if (directory == nullptr || directory[0] == u'\0' || is_lone_backslash(directory) ||
       writer.file != file_unopened)
     return 0;

@@ -53,6 +53,8 @@ int write_line(logger& target, std::int32_t level, const char* message,
                std::int32_t length) noexcept {
   log_writer& w = get_log_writer();
   lock_holder hold(w.lock);
+  // A holder that ended inside a line left that line counted: it is given up.
+  if (hold.taken_over()) w.lines_in_progress = 0;
   // Only the thread that holds the lock gets here, so a count above zero means
   // that this call runs inside one of its own lines.
   if (w.lines_in_progress == most_lines_in_progress) return 0;

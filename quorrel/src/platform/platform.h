@@ -44,8 +44,11 @@ struct lock_storage {
 // Prepares the lock. Must precede every other use; cannot fail.
 void lock_init(lock_storage& lock);
 // Waits until no other thread holds the lock, then holds it. The holder may
-// enter again; it must leave once per entry.
-void lock_enter(lock_storage& lock);
+// enter again; it must leave once per entry. A holder that ended without
+// leaving (terminated, or ended by ExitProcess) is found after a stall: the
+// lock is then taken from it, entries and all, and lock_enter returns true,
+// since what that holder was doing under the lock may be half done.
+bool lock_enter(lock_storage& lock);
 void lock_leave(lock_storage& lock);
 // Releases what lock_init set up. The lock must not be held.
 void lock_delete(lock_storage& lock);

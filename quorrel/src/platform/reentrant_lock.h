@@ -13,7 +13,8 @@ class reentrant_lock {
   reentrant_lock(const reentrant_lock&) = delete;
   reentrant_lock& operator=(const reentrant_lock&) = delete;
 
-  void enter() noexcept { platform::lock_enter(storage_); }
+  // True when the lock was taken from a holder that ended inside it.
+  bool enter() noexcept { return platform::lock_enter(storage_); }
   void leave() noexcept { platform::lock_leave(storage_); }
 
  private:
@@ -23,13 +24,18 @@ class reentrant_lock {
 // Holds a lock for the lifetime of the guard.
 class lock_holder {
  public:
-  explicit lock_holder(reentrant_lock& lock) noexcept : lock_(lock) { lock_.enter(); }
+  explicit lock_holder(reentrant_lock& lock) noexcept
+      : lock_(lock), taken_over_(lock_.enter()) {}
   ~lock_holder() { lock_.leave(); }
   lock_holder(const lock_holder&) = delete;
   lock_holder& operator=(const lock_holder&) = delete;
 
+  // The lock came from a holder that ended inside it.
+  bool taken_over() const { return taken_over_; }
+
  private:
   reentrant_lock& lock_;
+  bool taken_over_;
 };
 
 }  // namespace quorrel

@@ -176,11 +176,73 @@ sleeper_slot& slot_of(fair_lock& lock, LONG ticket) {
   return lock.slots[static_cast<ULONG>(ticket) % sleeper_slots];
 }
 
+// Whether a thread has ended: its object is signalled, or no thread has the
+// id any more (OpenThread then fails with ERROR_INVALID_PARAMETER; any other
+// failure counts as running, so a lock is never taken from a live holder). A
+// thread's id names it alone until it has ended and its last handle is closed:
+// while this holds the handle open, the id cannot pass to a new thread.
+// OpenThread, a zero wait and CloseHandle are system calls on a handle: none
+// takes the loader lock, so a waiter may make them under the library's locks.
+class thread_watch {
+ public:
+  explicit thread_watch(DWORD thread_id) {
+    DWORD caller_error = GetLastError();
+    handle_ = OpenThread(SYNCHRONIZE, /*inherit=*/FALSE, thread_id);
+    ended_ = handle_ == nullptr ? GetLastError() == ERROR_INVALID_PARAMETER
+                                : WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0;
+    SetLastError(caller_error);
+  }
+  ~thread_watch() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+  }
+  thread_watch(const thread_watch&) = delete;
+  thread_watch& operator=(const thread_watch&) = delete;
+  bool ended() const { return ended_; }
+
+ private:
+  HANDLE handle_;
+  bool ended_;
+};
+
+bool has_ended(DWORD thread_id) { return thread_watch(thread_id).ended(); }
+
+// After a leave that made done: wakes the ticket it lets in, and the waiters
+// let in earlier that slept while the lock was held.
+void wake_sleepers(fair_lock& lock, LONG done) {
+  sleeper_slot& entering = slot_of(lock, done + tickets_let_in - 1);
+  bool owner_sleepers = lock.owner_sleepers != 0;
+  if (entering.sleepers == 0 && !owner_sleepers) return;
+  // A sleeper takes its last look and goes to sleep under the guard: once the
+  // guard was free after the change, every sleeper that missed it sleeps.
+  AcquireSRWLockExclusive(&lock.guard);
+  ReleaseSRWLockExclusive(&lock.guard);
+  WakeAllConditionVariable(&entering.woken);
+  if (owner_sleepers) WakeAllConditionVariable(&lock.owner_free);
+}
+
+// After a stall: takes the lock word from a holder that ended without leaving
+// (terminated inside a line, or ended by ExitProcess before a DllMain logs),
+// counting the leave it never made. The line that holder was writing may stay
+// cut short: better than every later line waiting for ever.
+bool take_over_from_ended(fair_lock& lock, DWORD me) {
+  DWORD owner = lock.owner;
+  if (owner == 0) return false;
+  thread_watch owner_thread(owner);  // open across the exchange
+  if (!owner_thread.ended() ||
+      InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&lock.owner),
+                                 static_cast<LONG>(me), static_cast<LONG>(owner)) !=
+          static_cast<LONG>(owner))
+    return false;
+  lock.depth = 0;
+  wake_sleepers(lock, InterlockedIncrement(&lock.done));
+  return true;
+}
+
 // Sleeps on the ticket's slot until it is let in. A thread that drew a ticket
 // and ended before it left (terminated, or ended by ExitProcess while it
-// waited) never moves done on: a sleeper that finds the lock free and done
-// where it was a long sleep ago comes in anyway. The lock word alone keeps
-// holders apart; the tickets only order them.
+// waited) never moves done on: a sleeper that finds done where it was a long
+// sleep ago, and the lock free or its holder ended, comes in anyway. The lock
+// word alone keeps holders apart; the tickets only order them.
 void wait_for_entry(fair_lock& lock, LONG ticket) {
   if (turns_before(lock, ticket) < tickets_let_in) return;
   sleeper_slot& slot = slot_of(lock, ticket);
@@ -190,8 +252,16 @@ void wait_for_entry(fair_lock& lock, LONG ticket) {
   DWORD caller_error = GetLastError();  // a timed-out sleep sets its own
   while (turns_before(lock, ticket) >= tickets_let_in) {
     if (!SleepConditionVariableSRW(&slot.woken, &lock.guard, stalled_ms, /*flags=*/0) &&
-        lock.done == done_before && lock.owner == 0)
-      break;
+        lock.done == done_before) {
+      DWORD owner = lock.owner;
+      if (owner == 0) break;
+      // Looked at without the guard: a thread terminated while it held the
+      // guard would leave every waiter and leave stuck on it.
+      ReleaseSRWLockExclusive(&lock.guard);
+      bool ended = has_ended(owner);
+      AcquireSRWLockExclusive(&lock.guard);
+      if (ended) break;
+    }
     done_before = lock.done;
   }
   SetLastError(caller_error);
@@ -199,13 +269,30 @@ void wait_for_entry(fair_lock& lock, LONG ticket) {
   ReleaseSRWLockExclusive(&lock.guard);
 }
 
-void sleep_while_held(fair_lock& lock) {
+// Sleeps until the lock word is free, or until no line left for a while: true
+// then. Each place in the queue looks after a time of its own, so that the
+// sleepers of a stalled lock do not all wake into the guard at once: a thread
+// terminated while it waits for the guard or holds it can leave the guard
+// stuck (seen under Wine when all of them woke together).
+bool sleep_while_held(fair_lock& lock, LONG ticket) {
+  LONG place = turns_before(lock, ticket);
+  place = place < 0 ? 0 : place % tickets_let_in;
+  DWORD look_after_ms = stalled_ms + 7 * static_cast<DWORD>(place + 1);
   AcquireSRWLockExclusive(&lock.guard);
   InterlockedIncrement(&lock.owner_sleepers);  // seen by a leave, or this sees it free
-  while (lock.owner != 0)
-    SleepConditionVariableSRW(&lock.owner_free, &lock.guard, INFINITE, /*flags=*/0);
+  LONG done_before = lock.done;
+  DWORD caller_error = GetLastError();  // a timed-out sleep sets its own
+  bool stalled = false;
+  while (lock.owner != 0 && !stalled) {
+    stalled = !SleepConditionVariableSRW(&lock.owner_free, &lock.guard, look_after_ms,
+                                         /*flags=*/0) &&
+              lock.done == done_before;
+    done_before = lock.done;
+  }
+  SetLastError(caller_error);
   InterlockedDecrement(&lock.owner_sleepers);
   ReleaseSRWLockExclusive(&lock.guard);
+  return stalled;
 }
 
 bool try_take(fair_lock& lock, DWORD me) {
@@ -216,19 +303,19 @@ bool try_take(fair_lock& lock, DWORD me) {
 // Takes the lock word for a ticket that was let in: at once when the lock is
 // free and the ticket's turn has come, after turn_ticks of a free lock when
 // not (the waiter whose turn it is may not be running); sleeps when no line
-// left for looking_ticks.
-void take(fair_lock& lock, LONG ticket, DWORD me) {
+// left for looking_ticks. True when it took the lock from an ended holder.
+bool take(fair_lock& lock, LONG ticket, DWORD me) {
   for (;;) {
     unsigned long long give_up = 0, free_since = 0;
     LONG seen_done = lock.done;
     for (int look = 0;; ++look) {
       if (lock.owner == 0) {
         if (turns_before(lock, ticket) <= 0) {
-          if (try_take(lock, me)) return;
+          if (try_take(lock, me)) return false;
         } else {
           unsigned long long now = __rdtsc();
           if (free_since == 0) free_since = now;
-          else if (now - free_since > turn_ticks && try_take(lock, me)) return;
+          else if (now - free_since > turn_ticks && try_take(lock, me)) return false;
         }
       } else {
         free_since = 0;
@@ -250,38 +337,24 @@ void take(fair_lock& lock, LONG ticket, DWORD me) {
         }
       }
     }
-    sleep_while_held(lock);
+    if (sleep_while_held(lock, ticket) && take_over_from_ended(lock, me)) return true;
   }
-}
-
-// After a leave that made done: wakes the ticket it lets in, and the waiters
-// let in earlier that slept while the lock was held.
-void wake_sleepers(fair_lock& lock, LONG done) {
-  sleeper_slot& entering = slot_of(lock, done + tickets_let_in - 1);
-  bool owner_sleepers = lock.owner_sleepers != 0;
-  if (entering.sleepers == 0 && !owner_sleepers) return;
-  // A sleeper takes its last look and goes to sleep under the guard: once the
-  // guard was free after the change, every sleeper that missed it sleeps.
-  AcquireSRWLockExclusive(&lock.guard);
-  ReleaseSRWLockExclusive(&lock.guard);
-  WakeAllConditionVariable(&entering.woken);
-  if (owner_sleepers) WakeAllConditionVariable(&lock.owner_free);
 }
 
 }  // namespace
 
 void lock_init(lock_storage& storage) { new (storage.bytes) fair_lock{}; }
 
-void lock_enter(lock_storage& storage) {
+bool lock_enter(lock_storage& storage) {
   fair_lock& lock = as_lock(storage);
   DWORD me = GetCurrentThreadId();
   if (lock.owner == me) {  // only the holder can find its own id there
     ++lock.depth;
-    return;
+    return false;
   }
   LONG ticket = InterlockedExchangeAdd(&lock.next_ticket, 1);
   wait_for_entry(lock, ticket);
-  take(lock, ticket, me);
+  return take(lock, ticket, me);
 }
 
 void lock_leave(lock_storage& storage) {

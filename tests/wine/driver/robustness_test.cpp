@@ -1,7 +1,8 @@
 // Wine tests of quorrel.dll in hosts that do unusual but legal things: an
 // exception handler that logs, a DllMain that logs while the first file line is
-// being written, threads ended while they wait for the lock, memory running out
-// at each first allocation, and hundreds of load and unload cycles.
+// being written, threads ended while they wait for the lock or while they hold
+// it, memory running out at each first allocation, and hundreds of load and
+// unload cycles.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -70,6 +71,41 @@ TEST(abandoned_waiters, threads_ended_while_waiting_leave_the_lock_usable) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(is_line(lines[0], "INFO", "held", "held line")) << lines[0];
   EXPECT_TRUE(is_line(lines[1], "INFO", "waiting", "after the waiters ended")) << lines[1];
+}
+
+// A thread ended while it held the lock inside a line never leaves it: after a
+// stall the next line takes the lock over, whole, and a line nested in it is
+// still let in. Before, every later line waited for ever.
+TEST(dead_owner, a_holder_terminated_inside_a_line_leaves_the_lock_usable) {
+  sandbox box;
+  box.install({"dead_owner_host.exe"});
+  run_options options = without_debugger(30);
+  options.arguments = {"terminated"};
+  run_result result = run(box, "dead_owner_host.exe", options);
+  ASSERT_EQ(result.exit_code, 0) << "124 is a hang, 3 a refused nested line; stderr:\n"
+                                 << read_file(box / "wine-stderr.txt");
+  fs::path file = only_file(box / "log");
+  ASSERT_FALSE(file.empty());
+  std::vector<std::string> lines = file_lines(file);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(is_line(lines[0], "INFO", "after", "nested after the take-over")) << lines[0];
+  EXPECT_TRUE(is_line(lines[1], "INFO", "held", "after the holder ended")) << lines[1];
+}
+
+// A DllMain that logs at process detach, after ExitProcess ended a thread
+// inside a line, must let the process end.
+TEST(dead_owner, a_line_at_process_detach_after_the_holder_was_ended_lets_the_process_end) {
+  sandbox box;
+  box.install({"dead_owner_host.exe", "detach_writer.dll"});
+  run_options options = without_debugger(30);
+  options.arguments = {"exit-detach"};
+  run_result result = run(box, "dead_owner_host.exe", options);
+  ASSERT_EQ(result.exit_code, 0) << "124 is a hang; stderr:\n" << read_file(box / "wine-stderr.txt");
+  fs::path file = only_file(box / "log");
+  ASSERT_FALSE(file.empty());
+  std::vector<std::string> lines = file_lines(file);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(is_line(lines[0], "INFO", "after", "from process detach")) << lines[0];
 }
 
 // Memory exhausted at the first allocation of each kind, and for the calls of
