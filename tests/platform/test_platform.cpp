@@ -171,10 +171,10 @@ namespace quorrel::platform {
 namespace tp = quorrel::test_platform;
 using hold = tp::recording;
 
-caller_error_state read_caller_error_state() { return {tp::last_error(), errno}; }
+caller_error_state read_caller_error_state() { return {tp::last_error(), errno, &errno}; }
 
 void restore_caller_error_state(const caller_error_state& saved) {
-  errno = saved.run_time_errno;
+  *saved.run_time_errno_location = saved.run_time_errno;
   tp::set_last_error(saved.last_error);
 }
 

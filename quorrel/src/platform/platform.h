@@ -20,6 +20,7 @@ namespace quorrel::platform {
 struct caller_error_state {
   std::uint32_t last_error;
   int run_time_errno;
+  int* run_time_errno_location;  // the thread's errno: looked up once per call
 };
 // The calling thread's two values; changes neither.
 caller_error_state read_caller_error_state();

@@ -55,11 +55,12 @@ directory_result directory_error(DWORD error) {
 // data, which may touch it, runs inside the pair.
 caller_error_state read_caller_error_state() {
   DWORD last_error = GetLastError();
-  return {last_error, errno};
+  int* location = &errno;
+  return {last_error, *location, location};
 }
 
 void restore_caller_error_state(const caller_error_state& saved) {
-  errno = saved.run_time_errno;
+  *saved.run_time_errno_location = saved.run_time_errno;
   SetLastError(saved.last_error);
 }
 
@@ -187,13 +188,14 @@ int format_message(char* buffer, std::size_t capacity, const char* format, std::
   std::va_list again;
   va_copy(again, args);
   buffer[limit - 1] = untouched_mark;
-  errno = 0;
+  int& error = errno;  // msvcrt looks up the thread's errno on each use
+  error = 0;
   int length = _vsnprintf_l(buffer, limit, format, classic_locale, args);
   // An encoding error, a %ls or %lc character that the classic locale cannot
   // represent, sets errno to EILSEQ. msvcrt then returns -1 for %ls, but for
   // %lc it writes the rest of the message and returns its length: a failure
   // either way, not a message to write.
-  if (errno == EILSEQ) {
+  if (error == EILSEQ) {
     length = -1;
   } else if (length < 0) {
     // -1 is otherwise a text longer than the limit, or a formatter that gave
