@@ -25,7 +25,12 @@ class bounded_output {
     out_ = copy_short(out_, text, count < room ? count : room);
   }
   void put(const char* text) noexcept {
-    while (*text != '\0' && out_ != end_) *out_++ = *text++;
+    // In locals: a byte stored through out_ could alias out_ itself, which the
+    // compiler would then reload and store back for every byte.
+    char* out = out_;
+    char* const end = end_;
+    while (*text != '\0' && out != end) *out++ = *text++;
+    out_ = out;
   }
   void put_unsigned(unsigned value) noexcept {
     char digits[10];
