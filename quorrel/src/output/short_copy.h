@@ -8,8 +8,15 @@
 
 namespace quorrel {
 
+// Longer copies (a long message) go to memcpy, which moves wider pieces.
+inline constexpr std::size_t long_copy = 256;
+
 // Copies count bytes from in to out (not overlapping); returns the end of out.
 inline char* copy_short(char* out, const char* in, std::size_t count) noexcept {
+  if (count > long_copy) {
+    std::memcpy(out, in, count);
+    return out + count;
+  }
   // Fixed-size pieces, which the compiler turns into plain moves.
   for (; count >= 8; count -= 8, out += 8, in += 8) std::memcpy(out, in, 8);
   if (count >= 4) {
