@@ -78,5 +78,23 @@ TEST(plain_format, leaves_every_other_format_to_the_formatter) {
     EXPECT_FALSE(is_plain_format(format)) << format;
 }
 
+int if_plain(const char* format, ...) {
+  char buffer[64];
+  va_list args;
+  va_start(args, format);
+  int length = format_if_plain(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return length;
+}
+
+// The one-pass form agrees with the test, also past a plain conversion and
+// when the buffer is already full.
+TEST(plain_format, one_pass_form_refuses_what_the_test_refuses) {
+  for (const char* format : {"%5d", "%.3s", "%ls", "tail %", "ok %d then %.2f",
+                             "a text longer than the whole buffer of sixty-four bytes %x"})
+    EXPECT_EQ(if_plain(format, 1, 2), not_plain) << format;
+  EXPECT_EQ(if_plain("ok %d", 1), 4);
+}
+
 }  // namespace
 }  // namespace quorrel::unit

@@ -2,16 +2,14 @@
 // holds only numbers and copied names, and stays out of any locale's reach.
 #include "output/line_format.h"
 
-#include <cstring>
-
 #include "output/decimal_digits.h"
+#include "output/short_copy.h"
 
 namespace quorrel {
 namespace {
 
 char* put_text(char* out, std::string_view text) noexcept {
-  std::memcpy(out, text.data(), text.size());
-  return out + text.size();
+  return copy_short(out, text.data(), text.size());
 }
 
 }  // namespace

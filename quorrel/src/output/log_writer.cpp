@@ -1,12 +1,12 @@
 // Formatting a message, composing its line and dispatching it to the outputs.
 #include "output/log_writer.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "loggers/logger.h"
 #include "output/log_file.h"
 #include "output/message_format.h"
+#include "output/short_copy.h"
 #include "output/standard_output_stream.h"
 #include "process_object.h"
 
@@ -69,7 +69,7 @@ int write_line(logger& target, std::int32_t level, const char* message,
 
   std::size_t room = header_and_message_room - header;
   std::size_t message_length = static_cast<std::size_t>(length) < room ? length : room;
-  std::memcpy(line + header, message, message_length);
+  copy_short(line + header, message, message_length);
   std::size_t line_length = header + message_length;
   line[line_length++] = '\r';
   line[line_length++] = '\n';

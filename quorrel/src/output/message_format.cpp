@@ -30,8 +30,14 @@ int format_message(char* buffer, std::size_t capacity, const char* format,
   // would give the same bytes at several times the cost. The whole format is
   // checked, not only the part that fits, so that a format goes the same way
   // whatever the lengths of its arguments.
-  if (is_plain_format(format)) return format_plain(buffer, capacity, format, args);
-  return platform::format_message(buffer, capacity, format, args);
+  // The test and the composing are one pass; a format that turns out not to be
+  // plain goes to the platform with the arguments from their start.
+  std::va_list again;
+  va_copy(again, args);
+  int length = format_if_plain(buffer, capacity, format, args);
+  if (length == not_plain) length = platform::format_message(buffer, capacity, format, again);
+  va_end(again);
+  return length;
 }
 
 }  // namespace quorrel

@@ -1,6 +1,8 @@
 // Formatting literal bytes and %d, %i, %u, %s, %c and %% by hand; see plain_format.h.
 #include "output/plain_format.h"
 
+#include "output/short_copy.h"
+
 namespace quorrel {
 namespace {
 
@@ -17,17 +19,27 @@ class bounded_output {
   void put(char c) noexcept {
     if (out_ != end_) *out_++ = c;
   }
+  // Appends count bytes of text, or as many as fit.
+  void put(const char* text, std::size_t count) noexcept {
+    std::size_t room = static_cast<std::size_t>(end_ - out_);
+    out_ = copy_short(out_, text, count < room ? count : room);
+  }
   void put(const char* text) noexcept {
-    while (*text != '\0' && out_ != end_) *out_++ = *text++;
+    // In locals: a byte stored through out_ could alias out_ itself, which the
+    // compiler would then reload and store back for every byte.
+    char* out = out_;
+    char* const end = end_;
+    while (*text != '\0' && out != end) *out++ = *text++;
+    out_ = out;
   }
   void put_unsigned(unsigned value) noexcept {
     char digits[10];
-    int count = 0;
+    char* first = digits + sizeof digits;
     do {
-      digits[count++] = static_cast<char>('0' + value % 10);
+      *--first = static_cast<char>('0' + value % 10);
       value /= 10;
     } while (value != 0);
-    while (count > 0) put(digits[--count]);
+    put(first, static_cast<std::size_t>(digits + sizeof digits - first));
   }
   void put_signed(int value) noexcept {
     if (value < 0) put('-');
@@ -57,16 +69,20 @@ bool is_plain_format(const char* format) noexcept {
   return true;
 }
 
-int format_plain(char* buffer, std::size_t capacity, const char* format,
-                 std::va_list args) noexcept {
+int format_if_plain(char* buffer, std::size_t capacity, const char* format,
+                    std::va_list args) noexcept {
   bounded_output out(buffer, capacity - 1);
-  // Nothing is carried out beyond the cut, as in msvcrt, which stops at the
-  // first text that does not fit: a %s there is not read.
-  for (const char* p = format; *p != '\0' && !out.full(); ++p) {
-    if (*p != '%') {
-      out.put(*p);
-      continue;
-    }
+  const char* p = format;
+  for (;;) {
+    // A run of literal bytes goes out in one piece.
+    const char* run = p;
+    while (*p != '%' && *p != '\0') ++p;
+    out.put(run, static_cast<std::size_t>(p - run));
+    if (*p == '\0') break;
+    // Nothing is carried out beyond the cut, as in msvcrt, which stops at the
+    // first text that does not fit: a %s there is not read. The rest of the
+    // format only tells whether it was plain.
+    if (out.full()) return is_plain_format(p) ? out.finish() : not_plain;
     switch (*++p) {
       case 'd':
       case 'i':
@@ -83,12 +99,20 @@ int format_plain(char* buffer, std::size_t capacity, const char* format,
       case 'c':
         out.put(static_cast<char>(va_arg(args, int)));
         break;
-      default:  // '%'
+      case '%':
         out.put('%');
         break;
+      default:  // a conversion of the formatter's, or a '%' at the end
+        return not_plain;
     }
+    ++p;
   }
   return out.finish();
+}
+
+int format_plain(char* buffer, std::size_t capacity, const char* format,
+                 std::va_list args) noexcept {
+  return format_if_plain(buffer, capacity, format, args);
 }
 
 }  // namespace quorrel

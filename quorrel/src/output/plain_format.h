@@ -20,4 +20,14 @@ bool is_plain_format(const char* format) noexcept;
 int format_plain(char* buffer, std::size_t capacity, const char* format,
                  std::va_list args) noexcept;
 
+// What format_if_plain returns for a format that is not plain.
+inline constexpr int not_plain = -2;
+
+// format_plain in the same pass as the test of is_plain_format: formats a plain
+// format as format_plain does, or returns not_plain at the first conversion
+// that is not one of the plain ones (the whole format is read either way
+// before a plain result comes back). The buffer and args are then spent.
+int format_if_plain(char* buffer, std::size_t capacity, const char* format,
+                    std::va_list args) noexcept;
+
 }  // namespace quorrel

@@ -23,10 +23,13 @@ class stamp_clock {
   // the lines, so that stamps follow the order of sending.
   std::string_view now() noexcept {
     platform::system_time moment = platform::read_system_time();
-    platform::system_time second = moment / platform::system_time_per_second;
-    if (second != second_) {
+    // Compared, not divided: a 64-bit division is a library call in 32 bits. A
+    // moment before the second's start (the clock stepped back) is outside it.
+    if (!stamped_ || moment < second_start_ ||
+        moment - second_start_ >= platform::system_time_per_second) {
       stamp_ = line_stamp(platform::local_time_of(moment));
-      second_ = second;
+      second_start_ = moment - moment % platform::system_time_per_second;
+      stamped_ = true;
     }
     return stamp_.text();
   }
@@ -34,7 +37,8 @@ class stamp_clock {
   std::string_view last() const noexcept { return stamp_.text(); }
 
  private:
-  platform::system_time second_ = ~platform::system_time{0};  // the UTC second of stamp_
+  bool stamped_ = false;
+  platform::system_time second_start_ = 0;  // the start of the UTC second of stamp_
   line_stamp stamp_;
 };
 

@@ -38,14 +38,16 @@ constexpr char other_untouched_mark = '\x01';
 // the process. So errno is touched only around the calls that may change it,
 // and a thread that never used msvcrt can still get a logger and log a plain
 // message to the file and standard output with no memory left.
+// msvcrt looks the thread's errno up on each use: the keeper does so once.
 class errno_keeper {
  public:
-  errno_keeper() : saved_(errno) {}
-  ~errno_keeper() { errno = saved_; }
+  errno_keeper() : location_(&errno), saved_(*location_) {}
+  ~errno_keeper() { *location_ = saved_; }
   errno_keeper(const errno_keeper&) = delete;
   errno_keeper& operator=(const errno_keeper&) = delete;
 
  private:
+  int* const location_;
   int saved_;
 };
 
