@@ -27,7 +27,8 @@ wineboot </dev/null >/dev/null 2>&1 || true
 
 log_dir=$(mktemp -d "${TMPDIR:-/tmp}/quorrel_bench.XXXXXX")
 collector_pid=
-trap '[ -z "$collector_pid" ] || kill "$collector_pid" 2>/dev/null; rm -rf "$log_dir"' EXIT
+# Stops what the run started: the collector, and the Wine server when no other was up.
+trap '[ -z "$collector_pid" ] || kill "$collector_pid" 2>/dev/null; rm -rf "$log_dir"; quorrel_wine_down_if_started' EXIT
 
 # A local rsyslog for the viewer row "quorrel-view --forward tcp://...", with
 # the shipped receiving configuration, on a free loopback port.

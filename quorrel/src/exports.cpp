@@ -14,6 +14,18 @@
 
 static_assert(sizeof(zov_char16) == sizeof(char16_t), "directories are UTF-16");
 
+namespace {
+
+// The work of a line that got past the rejection, apart from it: kept out of
+// line, the guard's saved registers and calls cost a rejected message nothing.
+[[gnu::noinline]] int write_keeping_caller_errors(logger& target, int level, const char* format,
+                                                  std::va_list args) noexcept {
+  quorrel::caller_error_guard keep;
+  return quorrel::write_message(target, level, format, args);
+}
+
+}  // namespace
+
 extern "C" {
 
 logger* ZOV_CALL zov_get_logger(const char* name) {
@@ -36,10 +48,9 @@ int ZOV_CALL zov_write_log(logger* target, int level, const char* format, ...) {
   // comparisons, no lock, no clock, no formatting.
   if (target == nullptr || !quorrel::any_output_admits(*target, level)) return 0;
   if (format == nullptr) return 0;
-  quorrel::caller_error_guard keep;
   std::va_list args;
   va_start(args, format);
-  int result = quorrel::write_message(*target, level, format, args);
+  int result = write_keeping_caller_errors(*target, level, format, args);
   va_end(args);
   return result;
 }
