@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host_cases.h"
 #include "rsyslog_server.h"
 #include "wine_program.h"
 #include "wine_run.h"
@@ -22,21 +23,6 @@ struct file_case {
   int level;
   std::string name, message;
 };
-
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char c : bytes) {
-    text += digits[c >> 4];
-    text += digits[c & 15];
-  }
-  return text;
-}
-
-std::string level_name(int level) {
-  static const char* const names[] = {"UNKNOWN", "FATAL", "ERROR", "WARN", "INFO", "DEBUG"};
-  return names[level >= 1 && level <= 5 ? level : 0];
-}
 
 const std::vector<file_case> file_cases = {
     {1, "net.http", "fatal"},

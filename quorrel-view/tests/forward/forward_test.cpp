@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_cases.h"
 #include "rsyslog_server.h"
 #include "wine_program.h"
 #include "wine_run.h"
@@ -39,21 +40,6 @@ struct hostile_case {
   std::string name;  // quorrel lines: the logger
   std::string text;  // the message, or the whole string
 };
-
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned char c : bytes) {
-    text += digits[c >> 4];
-    text += digits[c & 15];
-  }
-  return text;
-}
-
-std::string level_name(int level) {
-  static const char* const names[] = {"UNKNOWN", "FATAL", "ERROR", "WARN", "INFO", "DEBUG"};
-  return names[level >= 1 && level <= 5 ? level : 0];
-}
 
 int severity(int level) {
   static const int by_level[] = {5, 2, 3, 4, 6, 7};
