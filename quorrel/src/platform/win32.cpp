@@ -1,4 +1,4 @@
-// The platform services on Win32: KERNEL32 and msvcrt.
+// The platform services on Win32: KERNEL32, msvcrt and WaitOnAddress.
 // The only file of the library that includes <windows.h>.
 #include <windows.h>
 #include <intrin.h>
@@ -121,7 +121,9 @@ namespace {
 // lines ahead of its turn. Every leave lets the next ticket in, whichever
 // thread held the lock, so a waiter that lost its processor holds no one up.
 // Built from documented parts only: counters, an owner id and a depth of its
-// own, an SRW lock and condition variables, none of which needs a handle.
+// own, and WaitOnAddress, which needs no handle. No lock guards the sleepers:
+// a thread ended while it held one (terminated, or ended by ExitProcess) would
+// leave every later line stuck, and a host can end a waiter anywhere.
 
 // Tickets let in at once, the holder's among them: enough to cover the
 // wake-up of the one let in last while the lines before it run (a wake-up
@@ -139,16 +141,16 @@ constexpr int pauses_before_yielding = 50;
 // is before a later one may take it.
 constexpr unsigned long long looking_ticks = 50'000;
 constexpr unsigned long long turn_ticks = 2'000;
-// A sleeper for entry that saw no leave for this long looks again.
+// A sleeper that saw no leave for this long looks again.
 constexpr DWORD stalled_ms = 100;
 
-// Sleepers for entry wait on the slot of their ticket; tickets that share a
-// slot are woken together, and the one not yet let in sleeps again.
+// Sleepers for entry wait on the wake count of their ticket's slot; tickets
+// that share a slot are woken together, and the one not yet let in sleeps again.
 constexpr int sleeper_slots = 64;
 
 struct sleeper_slot {
-  CONDITION_VARIABLE woken = CONDITION_VARIABLE_INIT;
-  volatile LONG sleepers = 0;
+  volatile LONG wakes = 0;     // the word its sleepers wait on
+  volatile LONG sleepers = 0;  // may count ended threads: it then costs a wake
 };
 
 // Tickets wrap around; only their differences count.
@@ -158,9 +160,7 @@ struct fair_lock {
   volatile DWORD owner = 0;      // the lock word: the holder's thread id, 0 when free
   LONG depth = 0;                // entries of the holder beyond its first
   volatile LONG done = 0;        // leaves so far: tickets below done + tickets_let_in are in
-  volatile LONG owner_sleepers = 0;  // let in, asleep until the lock word is free
-  SRWLOCK guard = SRWLOCK_INIT;  // orders a sleeper's last look against a wake
-  CONDITION_VARIABLE owner_free = CONDITION_VARIABLE_INIT;
+  volatile LONG owner_sleepers = 0;  // let in, asleep on the lock word until it changes
   sleeper_slot slots[sleeper_slots];
 };
 static_assert(sizeof(fair_lock) <= sizeof(lock_storage::bytes), "lock storage too small");
@@ -178,59 +178,71 @@ sleeper_slot& slot_of(fair_lock& lock, LONG ticket) {
   return lock.slots[static_cast<ULONG>(ticket) % sleeper_slots];
 }
 
-// Whether a thread has ended: its object is signalled, or no thread has the
-// id any more (OpenThread then fails with ERROR_INVALID_PARAMETER; any other
-// failure counts as running, so a lock is never taken from a live holder). A
-// thread's id names it alone until it has ended and its last handle is closed:
-// while this holds the handle open, the id cannot pass to a new thread.
-// OpenThread, a zero wait and CloseHandle are system calls on a handle: none
-// takes the loader lock, so a waiter may make them under the library's locks.
-class thread_watch {
+// Whether the holder has ended: its thread object is signalled, or no thread
+// has its id any more (OpenThread then fails with ERROR_INVALID_PARAMETER; any
+// other failure counts as running, so a lock is never taken from a live
+// holder). A thread's id names it alone until it has ended and its last handle
+// is closed: while the watch holds the handle open, the id cannot pass to a
+// new thread. OpenThread, a zero wait and CloseHandle are system calls on a
+// handle: none takes the loader lock, so a waiter may make them under the
+// library's locks.
+// One watch serves a whole wait and is closed once the waiter is in: a thread
+// ended inside CloseHandle can leave the system's own lock on the handle table
+// held (seen under Wine: every later CloseHandle in the process hung), and
+// waiters are what a host ends, holders seldom.
+class owner_watch {
  public:
-  explicit thread_watch(DWORD thread_id) {
+  owner_watch() = default;
+  ~owner_watch() { close(); }
+  owner_watch(const owner_watch&) = delete;
+  owner_watch& operator=(const owner_watch&) = delete;
+
+  bool has_ended(DWORD owner) {
     DWORD caller_error = GetLastError();
-    handle_ = OpenThread(SYNCHRONIZE, /*inherit=*/FALSE, thread_id);
-    ended_ = handle_ == nullptr ? GetLastError() == ERROR_INVALID_PARAMETER
-                                : WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0;
+    if (owner != owner_) {  // a new holder since the last stall: seldom
+      close();
+      owner_ = owner;
+    }
+    bool ended;
+    if (handle_ == nullptr) handle_ = OpenThread(SYNCHRONIZE, /*inherit=*/FALSE, owner);
+    if (handle_ == nullptr) ended = GetLastError() == ERROR_INVALID_PARAMETER;
+    else ended = WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0;
     SetLastError(caller_error);
+    return ended;
   }
-  ~thread_watch() {
-    if (handle_ != nullptr) CloseHandle(handle_);
-  }
-  thread_watch(const thread_watch&) = delete;
-  thread_watch& operator=(const thread_watch&) = delete;
-  bool ended() const { return ended_; }
 
  private:
-  HANDLE handle_;
-  bool ended_;
+  void close() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+  DWORD owner_ = 0;
+  HANDLE handle_ = nullptr;
 };
 
-bool has_ended(DWORD thread_id) { return thread_watch(thread_id).ended(); }
-
 // After a leave that made done: wakes the ticket it lets in, and the waiters
-// let in earlier that slept while the lock was held.
+// let in earlier that sleep on the lock word. A sleeper counts itself before
+// it looks, and a leave moves done before it looks at the count (each an
+// interlocked operation, a full barrier): either the leave sees the sleeper,
+// or the sleeper sees the leave. WaitOnAddress then sleeps only while the word
+// still holds what the sleeper saw.
 void wake_sleepers(fair_lock& lock, LONG done) {
   sleeper_slot& entering = slot_of(lock, done + tickets_let_in - 1);
-  bool owner_sleepers = lock.owner_sleepers != 0;
-  if (entering.sleepers == 0 && !owner_sleepers) return;
-  // A sleeper takes its last look and goes to sleep under the guard: once the
-  // guard was free after the change, every sleeper that missed it sleeps.
-  AcquireSRWLockExclusive(&lock.guard);
-  ReleaseSRWLockExclusive(&lock.guard);
-  WakeAllConditionVariable(&entering.woken);
-  if (owner_sleepers) WakeAllConditionVariable(&lock.owner_free);
+  if (entering.sleepers != 0) {
+    InterlockedIncrement(&entering.wakes);
+    WakeByAddressAll(const_cast<LONG*>(&entering.wakes));
+  }
+  if (lock.owner_sleepers != 0) WakeByAddressAll(const_cast<DWORD*>(&lock.owner));
 }
 
 // After a stall: takes the lock word from a holder that ended without leaving
 // (terminated inside a line, or ended by ExitProcess before a DllMain logs),
 // counting the leave it never made. The line that holder was writing may stay
 // cut short: better than every later line waiting for ever.
-bool take_over_from_ended(fair_lock& lock, DWORD me) {
+bool take_over_from_ended(fair_lock& lock, DWORD me, owner_watch& watch) {
   DWORD owner = lock.owner;
   if (owner == 0) return false;
-  thread_watch owner_thread(owner);  // open across the exchange
-  if (!owner_thread.ended() ||
+  if (!watch.has_ended(owner) ||  // its handle stays open across the exchange
       InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&lock.owner),
                                  static_cast<LONG>(me), static_cast<LONG>(owner)) !=
           static_cast<LONG>(owner))
@@ -245,55 +257,42 @@ bool take_over_from_ended(fair_lock& lock, DWORD me) {
 // waited) never moves done on: a sleeper that finds done where it was a long
 // sleep ago, and the lock free or its holder ended, comes in anyway. The lock
 // word alone keeps holders apart; the tickets only order them.
-void wait_for_entry(fair_lock& lock, LONG ticket) {
+void wait_for_entry(fair_lock& lock, LONG ticket, owner_watch& watch) {
   if (turns_before(lock, ticket) < tickets_let_in) return;
   sleeper_slot& slot = slot_of(lock, ticket);
-  AcquireSRWLockExclusive(&lock.guard);
-  InterlockedIncrement(&slot.sleepers);  // seen by a leave, or this sees its done
-  LONG done_before = lock.done;
+  InterlockedIncrement(&slot.sleepers);
   DWORD caller_error = GetLastError();  // a timed-out sleep sets its own
-  while (turns_before(lock, ticket) >= tickets_let_in) {
-    if (!SleepConditionVariableSRW(&slot.woken, &lock.guard, stalled_ms, /*flags=*/0) &&
+  LONG done_before = lock.done;
+  for (;;) {
+    LONG wakes = slot.wakes;  // before done: a leave moves done, then wakes
+    if (turns_before(lock, ticket) < tickets_let_in) break;
+    if (!WaitOnAddress(&slot.wakes, &wakes, sizeof wakes, stalled_ms) &&
         lock.done == done_before) {
       DWORD owner = lock.owner;
-      if (owner == 0) break;
-      // Looked at without the guard: a thread terminated while it held the
-      // guard would leave every waiter and leave stuck on it.
-      ReleaseSRWLockExclusive(&lock.guard);
-      bool ended = has_ended(owner);
-      AcquireSRWLockExclusive(&lock.guard);
-      if (ended) break;
+      if (owner == 0 || watch.has_ended(owner)) break;
     }
     done_before = lock.done;
   }
   SetLastError(caller_error);
   InterlockedDecrement(&slot.sleepers);
-  ReleaseSRWLockExclusive(&lock.guard);
 }
 
 // Sleeps until the lock word is free, or until no line left for a while: true
-// then. Each place in the queue looks after a time of its own, so that the
-// sleepers of a stalled lock do not all wake into the guard at once: a thread
-// terminated while it waits for the guard or holds it can leave the guard
-// stuck (seen under Wine when all of them woke together).
-bool sleep_while_held(fair_lock& lock, LONG ticket) {
-  LONG place = turns_before(lock, ticket);
-  place = place < 0 ? 0 : place % tickets_let_in;
-  DWORD look_after_ms = stalled_ms + 7 * static_cast<DWORD>(place + 1);
-  AcquireSRWLockExclusive(&lock.guard);
-  InterlockedIncrement(&lock.owner_sleepers);  // seen by a leave, or this sees it free
-  LONG done_before = lock.done;
+// then.
+bool sleep_while_held(fair_lock& lock) {
+  InterlockedIncrement(&lock.owner_sleepers);
   DWORD caller_error = GetLastError();  // a timed-out sleep sets its own
+  LONG done_before = lock.done;
   bool stalled = false;
-  while (lock.owner != 0 && !stalled) {
-    stalled = !SleepConditionVariableSRW(&lock.owner_free, &lock.guard, look_after_ms,
-                                         /*flags=*/0) &&
+  for (;;) {
+    DWORD owner = lock.owner;
+    if (owner == 0 || stalled) break;
+    stalled = !WaitOnAddress(&lock.owner, &owner, sizeof owner, stalled_ms) &&
               lock.done == done_before;
     done_before = lock.done;
   }
   SetLastError(caller_error);
   InterlockedDecrement(&lock.owner_sleepers);
-  ReleaseSRWLockExclusive(&lock.guard);
   return stalled;
 }
 
@@ -306,7 +305,7 @@ bool try_take(fair_lock& lock, DWORD me) {
 // free and the ticket's turn has come, after turn_ticks of a free lock when
 // not (the waiter whose turn it is may not be running); sleeps when no line
 // left for looking_ticks. True when it took the lock from an ended holder.
-bool take(fair_lock& lock, LONG ticket, DWORD me) {
+bool take(fair_lock& lock, LONG ticket, DWORD me, owner_watch& watch) {
   for (;;) {
     unsigned long long give_up = 0, free_since = 0;
     LONG seen_done = lock.done;
@@ -339,7 +338,7 @@ bool take(fair_lock& lock, LONG ticket, DWORD me) {
         }
       }
     }
-    if (sleep_while_held(lock, ticket) && take_over_from_ended(lock, me)) return true;
+    if (sleep_while_held(lock) && take_over_from_ended(lock, me, watch)) return true;
   }
 }
 
@@ -355,8 +354,9 @@ bool lock_enter(lock_storage& storage) {
     return false;
   }
   LONG ticket = InterlockedExchangeAdd(&lock.next_ticket, 1);
-  wait_for_entry(lock, ticket);
-  return take(lock, ticket, me);
+  owner_watch watch;
+  wait_for_entry(lock, ticket, watch);
+  return take(lock, ticket, me, watch);
 }
 
 void lock_leave(lock_storage& storage) {

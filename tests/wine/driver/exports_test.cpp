@@ -126,9 +126,9 @@ TEST(module_exports, export_directory_holds_the_five_names_in_alphabetical_ordin
   EXPECT_EQ(named_ordinals(exports, std::stoi(base.front())), expected);
 }
 
-// msvcrt.dll exports _vsnprintf_l from Windows Vista on, and the header says
-// so: an older Windows refuses the DLL at once rather than at a missing import.
-TEST(module_exports, header_names_vista_as_the_least_windows) {
+// WaitOnAddress comes with Windows 8 (6.2), and the header says so: an older
+// Windows refuses the DLL at once rather than at a missing import.
+TEST(module_exports, header_names_windows_8_as_the_least_windows) {
   std::string headers = private_headers();
   for (const char* field : {"MajorOSystemVersion", "MajorSubsystemVersion"})
     EXPECT_EQ(captures(headers, std::regex(std::string(field) + R"(\s+(\d+)\s*)")),
@@ -136,17 +136,18 @@ TEST(module_exports, header_names_vista_as_the_least_windows) {
         << field;
   for (const char* field : {"MinorOSystemVersion", "MinorSubsystemVersion"})
     EXPECT_EQ(captures(headers, std::regex(std::string(field) + R"(\s+(\d+)\s*)")),
-              std::vector<std::string>{"0"})
+              std::vector<std::string>{"2"})
         << field;
 }
 
 // Nothing of USER32 either: its formatter needs the loader lock under Wine, and
 // loading it ties a console or service host to a window station.
-TEST(module_exports, imports_come_from_kernel32_and_msvcrt_only) {
+TEST(module_exports, imports_come_from_kernel32_msvcrt_and_the_synch_api_set_only) {
   std::vector<std::string> dlls = captures(private_headers(), std::regex(R"(\s*DLL Name: (\S+)\s*)"));
   for (auto& name : dlls) name = lower(name);
   std::sort(dlls.begin(), dlls.end());
-  EXPECT_EQ(dlls, (std::vector<std::string>{"kernel32.dll", "msvcrt.dll"}));
+  EXPECT_EQ(dlls, (std::vector<std::string>{"api-ms-win-core-synch-l1-2-0.dll", "kernel32.dll",
+                                            "msvcrt.dll"}));
 }
 
 // The C++ run-time's exception machinery outlives the module and can end the

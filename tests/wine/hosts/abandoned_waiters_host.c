@@ -18,6 +18,7 @@ static logger* file_logger;  /* file only */
 static HANDLE inside, go_on;
 static DWORD holder_id;
 static volatile LONG held;
+static volatile LONG held_line_returned;
 
 static LONG CALLBACK hold_the_line(EXCEPTION_POINTERS* exception) {
   (void)exception;
@@ -29,8 +30,11 @@ static LONG CALLBACK hold_the_line(EXCEPTION_POINTERS* exception) {
 }
 
 static DWORD WINAPI write_held_line(void* unused) {
+  int written;
   (void)unused;
-  return (DWORD)zov_write_log(held_logger, ZOV_INFO, "held line");
+  written = zov_write_log(held_logger, ZOV_INFO, "held line");
+  InterlockedExchange(&held_line_returned, 1);
+  return (DWORD)written;
 }
 
 static DWORD WINAPI write_waiting_line(void* unused) {
@@ -64,16 +68,22 @@ int main(void) {
     waiters[i] = CreateThread(NULL, 0, write_waiting_line, NULL, 0, NULL);
     check(waiters[i] != NULL, "CreateThread");
   }
-  /* Time for each to take its place in the lock; one that had not yet only
-   * makes the run weaker, never wrong. */
-  Sleep(500);
+  /* Time for each to take its place in the lock and fall asleep, and ended
+   * before the first of them wakes to look for a stall (100 ms): a thread
+   * ended in the instructions where it wakes can leave the system's own
+   * bookkeeping of waits locked (under Wine, a spin lock of WaitOnAddress),
+   * which no lock built on it can mend. One that had not yet taken its place
+   * only makes the run weaker, never wrong. */
+  Sleep(50);
   for (i = 0; i < waiter_count; ++i) {
     check(TerminateThread(waiters[i], 1), "TerminateThread");
     check(WaitForSingleObject(waiters[i], 10000) == WAIT_OBJECT_0, "waiter did not end");
     CloseHandle(waiters[i]);
   }
   SetEvent(go_on);
-  check(WaitForSingleObject(holder, 10000) == WAIT_OBJECT_0, "held line did not end");
+  if (WaitForSingleObject(holder, 10000) != WAIT_OBJECT_0)
+    check(0, held_line_returned ? "held line returned, its thread did not end"
+                                : "held line did not return");
   check(GetExitCodeThread(holder, &result) && result == 1, "held line not written");
   CloseHandle(holder);
   check(zov_write_log(file_logger, ZOV_INFO, "after the waiters ended") == 1, "line after");
