@@ -131,17 +131,7 @@ TEST_P(consumer, builds_and_logs_to_every_output) {
   run_result ran = run(box, "app.exe", options);
   ASSERT_EQ(ran.exit_code, 0) << read_file(box / "wine-stderr.txt");
 
-  // The same one line on each of the three outputs.
-  std::string message = consumer_message(which.built_through);
-  const std::pair<const char*, std::vector<std::string>> outputs[] = {
-      {"standard output", standard_output_lines(ran.standard_output)},
-      {"debugger channel", debugger_lines(ran.debugger_strings)},
-      {"log file", file_lines(only_file(box / "app/log"))},
-  };
-  for (const auto& [output, lines] : outputs) {
-    ASSERT_EQ(lines.size(), 1u) << output;
-    EXPECT_TRUE(is_line(lines[0], "INFO", "consumer", message)) << output << ": " << lines[0];
-  }
+  expect_consumer_line_on_every_output(box, ran, which.built_through);
 }
 
 INSTANTIATE_TEST_SUITE_P(trees, consumer, testing::ValuesIn(consumer_cases),

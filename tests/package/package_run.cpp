@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <memory>
 #include <sys/wait.h>
+#include <utility>
+
+#include "output_lines.h"
 
 namespace package_test {
 namespace {
@@ -67,6 +70,22 @@ std::string found_package_line(const fs::path& tree) {
 std::string consumer_message(const std::string& built_through) {
   return "built through " + built_through + " as a " +
          std::to_string(QUORREL_WINDOWS_POINTER_BITS) + "-bit program";
+}
+
+void expect_consumer_line_on_every_output(const wine_test::sandbox& box,
+                                          const wine_test::run_result& ran,
+                                          const std::string& built_through) {
+  using namespace wine_test;
+  std::string message = consumer_message(built_through);
+  const std::pair<const char*, std::vector<std::string>> outputs[] = {
+      {"standard output", standard_output_lines(ran.standard_output)},
+      {"debugger channel", debugger_lines(ran.debugger_strings)},
+      {"log file", file_lines(only_file(box / "app/log"))},
+  };
+  for (const auto& [output, lines] : outputs) {
+    ASSERT_EQ(lines.size(), 1u) << output;
+    EXPECT_TRUE(is_line(lines[0], "INFO", "consumer", message)) << output << ": " << lines[0];
+  }
 }
 
 std::string archive_name() {

@@ -40,6 +40,12 @@ std::string found_package_line(const fs::path& tree);
 // architecture under test ("built through pkg-config as a 64-bit program").
 std::string consumer_message(const std::string& built_through);
 
+// Checks that the consumer program, run in box from its folder "app", wrote
+// that one line on each of the three outputs.
+void expect_consumer_line_on_every_output(const wine_test::sandbox& box,
+                                          const wine_test::run_result& ran,
+                                          const std::string& built_through);
+
 // The name of the release archive, quorrel-<version>-<platform>.zip.
 std::string archive_name();
 

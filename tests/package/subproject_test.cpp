@@ -109,16 +109,7 @@ TEST_P(subproject, takes_only_the_library_unless_asked) {
   options.program_dir = "app";
   run_result ran = run(box, "app.exe", options);
   ASSERT_EQ(ran.exit_code, 0) << read_file(box / "wine-stderr.txt");
-  std::string message = consumer_message(which.fetched ? "FetchContent" : "add_subdirectory");
-  const std::pair<const char*, std::vector<std::string>> outputs[] = {
-      {"standard output", standard_output_lines(ran.standard_output)},
-      {"debugger channel", debugger_lines(ran.debugger_strings)},
-      {"log file", file_lines(only_file(box / "app/log"))},
-  };
-  for (const auto& [output, lines] : outputs) {
-    ASSERT_EQ(lines.size(), 1u) << output;
-    EXPECT_TRUE(is_line(lines[0], "INFO", "consumer", message)) << output << ": " << lines[0];
-  }
+  expect_consumer_line_on_every_output(box, ran, which.fetched ? "FetchContent" : "add_subdirectory");
 
   // The consumer's install holds its program; quorrel's install tree (less the
   // viewer, which the consumer did not build) only when asked for.
