@@ -3,7 +3,6 @@
 // works wherever it lies.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,16 +40,6 @@ const std::vector<std::string> expected_files = {
     "share/quorrel/collect/rsyslog-files.conf",
     "share/quorrel/collect/rsyslog-forward.conf",
     "share/quorrel/collect/syslog-ng-files.conf",
-};
-
-struct tree_source {
-  const char* name;
-  std::function<fs::path(const sandbox&)> make;
-};
-
-const tree_source tree_sources[] = {
-    {"install", [](const sandbox& box) { return install_tree(box / "tree"); }},
-    {"archive", [](const sandbox& box) { return unpacked_archive(box.dir()); }},
 };
 
 TEST(install_tree, holds_exactly_the_files_a_user_needs) {

@@ -88,6 +88,11 @@ void expect_consumer_line_on_every_output(const wine_test::sandbox& box,
   }
 }
 
+const tree_source tree_sources[2] = {
+    {"install", [](const wine_test::sandbox& box) { return install_tree(box / "tree"); }},
+    {"archive", [](const wine_test::sandbox& box) { return unpacked_archive(box.dir()); }},
+};
+
 std::string archive_name() {
   return std::string("quorrel-") + QUORREL_VERSION + "-" + QUORREL_PACKAGE_PLATFORM + ".zip";
 }

@@ -3,6 +3,7 @@
 // cross build: installed, or packed into the release archive and unpacked.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,13 @@ fs::path packed_archive(const fs::path& dir, const fs::path& build = QUORREL_CRO
 // Packs the cross build with CPack into `work`/archive, unpacks the archive into
 // `work`/unpacked and returns the tree inside it.
 fs::path unpacked_archive(const fs::path& work);
+
+// The two trees a user gets: `cmake --install`, and the release archive unpacked.
+struct tree_source {
+  const char* name;
+  std::function<fs::path(const wine_test::sandbox&)> make;
+};
+extern const tree_source tree_sources[2];
 
 // Every regular file below root, as paths relative to it with '/', sorted.
 std::vector<std::string> files_below(const fs::path& root);

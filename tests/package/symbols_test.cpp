@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -25,16 +24,6 @@ const char* const exported_functions[] = {"zov_get_logger", "zov_set_logger_leve
                                           "zov_get_logger_level", "zov_write_log",
                                           "zov_set_log_dir"};
 const fs::path exports_source = fs::path(QUORREL_SOURCE_DIR) / "quorrel/src/exports.cpp";
-
-struct tree_source {
-  const char* name;
-  std::function<fs::path(const sandbox&)> make;
-};
-
-const tree_source tree_sources[] = {
-    {"install", [](const sandbox& box) { return install_tree(box / "tree"); }},
-    {"archive", [](const sandbox& box) { return unpacked_archive(box.dir()); }},
-};
 
 // The first match of `pattern` in `text`, group 1; "" when there is none.
 std::string first_match(const std::string& text, const std::string& pattern) {
