@@ -11,13 +11,15 @@
 
 #include "host_cases.h"
 #include "rsyslog_server.h"
-#include "wine_program.h"
+#include "viewer_run.h"
 #include "wine_run.h"
 
 namespace {
 
 using namespace forward_test;
+using wine_test::program_result;
 using wine_test::sandbox;
+using wine_test::wine_process;
 
 struct file_case {
   int level;
@@ -59,7 +61,7 @@ TEST(collect, rsyslog_reads_log_files_of_both_architectures_into_fields) {
     rsyslog_server rsyslog(box.dir(), shipped_config("rsyslog-files.conf", box.dir(), 0),
                            box / "files.json");
     ASSERT_TRUE(rsyslog.start()) << rsyslog.log();
-    wine_program host(box, "host", "forward_host.exe", {"file", ".", "cases.txt", "go"});
+    wine_process host(box, "host", "forward_host.exe", {"file", ".", "cases.txt", "go"});
     // The file is still open: every line but the last arrives as it is
     // written, the last once imfile's read timeout has passed.
     ASSERT_TRUE(rsyslog.wait_for(file_cases.size(), 30)) << rsyslog.log();

@@ -20,13 +20,15 @@
 
 #include "host_cases.h"
 #include "rsyslog_server.h"
-#include "wine_program.h"
+#include "viewer_run.h"
 #include "wine_run.h"
 
 namespace {
 
 using namespace forward_test;
+using wine_test::program_result;
 using wine_test::sandbox;
+using wine_test::wine_process;
 using wine_test::split_lines;
 
 const char* const no_rsyslog = "rsyslogd is not installed (tools/setup.sh installs it)";
@@ -126,7 +128,7 @@ TEST(forward, every_severity_and_field_of_hostile_strings_over_tcp_and_udp) {
   fwrite(file.data(), 1, file.size(), out);
   fclose(out);
 
-  wine_program viewer(
+  wine_process viewer(
       box, "viewer", "quorrel-view.exe",
       {"--output", "view.txt", "--stats", "--forward", rsyslog.tcp(), "--forward", rsyslog.udp(),
        "--facility", "local4", "--", "forward_host.exe", "cases", "cases.txt"});
@@ -192,7 +194,7 @@ TEST(forward, a_collector_that_is_down_holds_nothing_up_and_every_string_is_coun
   sandbox box;
   box.install({"quorrel-view.exe", "forward_host.exe"});
   const std::string closed = "tcp://127.0.0.1:" + std::to_string(free_port());
-  wine_program viewer(box, "viewer", "quorrel-view.exe",
+  wine_process viewer(box, "viewer", "quorrel-view.exe",
                       {"--output", "view.txt", "--stats", "--queue", "100", "--forward", closed,
                        "--forward", "udp://127.0.0.1:" + std::to_string(free_port()), "--",
                        "forward_host.exe", "lines", "2000"});
@@ -215,7 +217,7 @@ TEST(forward, a_collector_that_is_down_holds_nothing_up_and_every_string_is_coun
        "tcp://host[:port]\r\n"},
   };
   for (const auto& c : bad) {
-    wine_program refused(box, "refused", "quorrel-view.exe", c.arguments);
+    wine_process refused(box, "refused", "quorrel-view.exe", c.arguments);
     program_result result = refused.wait();
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.standard_error, c.says);
@@ -230,7 +232,7 @@ TEST(forward, children_each_with_their_own_process_id) {
   collector rsyslog{box};
   ASSERT_TRUE(rsyslog.server.start(rsyslog.port)) << rsyslog.server.log();
   // view_host runs a copy of itself first; each sends 12 quorrel lines and 2 other strings.
-  wine_program viewer(box, "viewer", "quorrel-view.exe",
+  wine_process viewer(box, "viewer", "quorrel-view.exe",
                       {"--children", "--output", "view.txt", "--forward", rsyslog.tcp(), "--",
                        "view_host.exe", "0", "1", "spawn"});
   program_result ended = viewer.wait();
@@ -268,7 +270,7 @@ TEST(forward, a_collector_that_takes_nothing_holds_nothing_up) {
   FILE* out = fopen((box / "cases.txt").c_str(), "wb");
   fwrite(file.data(), 1, file.size(), out);
   fclose(out);
-  wine_program viewer(box, "viewer", "quorrel-view.exe",
+  wine_process viewer(box, "viewer", "quorrel-view.exe",
                       {"--output", "view.txt", "--stats", "--queue", "100", "--forward", stuck,
                        "--", "forward_host.exe", "cases", "cases.txt"});
   program_result ended = viewer.wait();
@@ -310,12 +312,12 @@ constexpr int many = 100000;
 
 // Starts a listen-mode viewer; while another test's monitor owns the
 // channel, tries again (for two minutes at most).
-std::unique_ptr<wine_program> start_monitor(const sandbox& box,
+std::unique_ptr<wine_process> start_monitor(const sandbox& box,
                                             const std::vector<std::string>& arguments) {
   for (int attempt = 0;; ++attempt) {
     auto monitor =
-        std::make_unique<wine_program>(box, "monitor", "quorrel-view.exe", arguments, 400);
-    if (monitor->wait_for_error("listening")) return monitor;
+        std::make_unique<wine_process>(box, "monitor", "quorrel-view.exe", arguments, 400);
+    if (wine_test::wait_for_error_text(*monitor, "listening")) return monitor;
     if (monitor->standard_error().find("another monitor") == std::string::npos || attempt == 60) {
       ADD_FAILURE() << monitor->standard_error();
       return nullptr;
@@ -331,7 +333,7 @@ TEST(forward, a_hundred_thousand_debuggee_lines_arrive_in_order) {
   box.install({"quorrel-view.exe", "forward_host.exe"});
   collector rsyslog{box};
   ASSERT_TRUE(rsyslog.server.start(rsyslog.port)) << rsyslog.server.log();
-  wine_program viewer(box, "viewer", "quorrel-view.exe",
+  wine_process viewer(box, "viewer", "quorrel-view.exe",
                       {"--output", "view.txt", "--forward", rsyslog.tcp(), "--", "forward_host.exe",
                        "lines", std::to_string(many)},
                       /*timeout_seconds=*/400);
@@ -352,7 +354,7 @@ TEST(forward_listen, a_hundred_thousand_lines_arrive_in_order) {
       box, {"--listen", "--logger", "flood", "--only-quorrel", "--count", std::to_string(many),
             "--output", "listen.txt", "--forward", rsyslog.tcp()});
   ASSERT_TRUE(monitor);
-  wine_program host(box, "host", "forward_host.exe", {"lines", std::to_string(many)}, 400);
+  wine_process host(box, "host", "forward_host.exe", {"lines", std::to_string(many)}, 400);
   program_result wrote = host.wait();
   EXPECT_EQ(wrote.exit_code, 0);
   program_result ended = monitor->wait();
@@ -406,7 +408,7 @@ TEST(forward_listen, a_collector_killed_and_restarted_mid_stream) {
               "--queue", "1000", "--stats", "--output", "listen.txt", "--forward",
               run.tcp ? rsyslog.tcp() : rsyslog.udp()});
     ASSERT_TRUE(monitor);
-    wine_program host(box, "host", "forward_host.exe", {"lines", std::to_string(lines)}, 300);
+    wine_process host(box, "host", "forward_host.exe", {"lines", std::to_string(lines)}, 300);
     ASSERT_TRUE(rsyslog.server.wait_for(lines / 10, 60));
     rsyslog.server.stop(run.hard);
     std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -54,8 +54,8 @@ TEST(view_debugger, breakpoints_in_a_static_imports_dllmain_as_without_a_debugge
     for (std::string mode : {"with-handler", "without-handler"}) {
       for (std::string how : {"int3", "through-debugbreak"}) {
         SCOPED_TRACE(mode + " " + how);
-        viewer_result alone = run_wine(box, "view_breakpoint_host.exe", {mode, how});
-        viewer_result viewed = run_wine(
+        program_result alone = run_wine(box, "view_breakpoint_host.exe", {mode, how});
+        program_result viewed = run_wine(
             box, viewer, {"--output", "view.txt", "--", "view_breakpoint_host.exe", mode, how});
         EXPECT_EQ(viewed.exit_code, alone.exit_code);
         EXPECT_EQ(viewed.standard_output, alone.standard_output);
@@ -72,7 +72,7 @@ TEST(view_debugger, breakpoints_in_a_static_imports_dllmain_as_without_a_debugge
 }
 
 // "handles before B after A" from view_probe, counted at synchronisation points.
-void expect_no_handle_kept(const viewer_result& result) {
+void expect_no_handle_kept(const program_result& result) {
   std::smatch counts;
   ASSERT_TRUE(std::regex_search(result.standard_output, counts,
                                 std::regex("handles before ([0-9]+) after ([0-9]+)")))
@@ -90,14 +90,14 @@ TEST(view_debugger, no_handle_kept_for_threads_or_processes_that_ended) {
     install_viewer(box, p.viewer_bits);
     {
       SCOPED_TRACE("500 threads");
-      viewer_result result =
+      program_result result =
           run_wine(box, viewer, {"--output", "view.txt", "--", "view_probe.exe", "threads", "500"});
       EXPECT_EQ(result.exit_code, 0);
       expect_no_handle_kept(result);
     }
     {
       SCOPED_TRACE("100 processes followed");
-      viewer_result result =
+      program_result result =
           run_wine(box, viewer,
                    {"--children", "--output", "view.txt", "--", "view_probe.exe", "children", "100"});
       EXPECT_EQ(result.exit_code, 0);
@@ -115,8 +115,8 @@ TEST(view_debugger, arguments_reach_the_program_as_utf16_units) {
     install_viewer(box, p.viewer_bits);
     // No Unix command line carries an unpaired surrogate: view_probe starts
     // the viewer (or, to compare, itself) with a wide command line.
-    viewer_result alone = run_wine(box, "view_probe.exe", {"launch", "-"});
-    viewer_result viewed = run_wine(box, "view_probe.exe", {"launch", "viewer\\quorrel-view.exe"});
+    program_result alone = run_wine(box, "view_probe.exe", {"launch", "-"});
+    program_result viewed = run_wine(box, "view_probe.exe", {"launch", "viewer\\quorrel-view.exe"});
     EXPECT_EQ(alone.standard_output, "arg 0061 d800 0062\r\narg 0078 0020 dc00\r\narg dbff\r\n");
     EXPECT_EQ(viewed.standard_output, alone.standard_output) << viewed.standard_error;
     EXPECT_EQ(viewed.exit_code, 0);
@@ -128,7 +128,7 @@ TEST(view_debugger, a_32_bit_viewer_refuses_a_64_bit_program) {
   sandbox box(bin_of(64));
   box.install({"view_host.exe"});
   install_viewer(box, 32);
-  viewer_result result = run_wine(box, viewer, {"--", "view_host.exe", "0", "1"});
+  program_result result = run_wine(box, viewer, {"--", "view_host.exe", "0", "1"});
   EXPECT_EQ(result.exit_code, 126);
   EXPECT_EQ(result.standard_error,
             "quorrel-view: view_host.exe is a 64-bit program and this quorrel-view is 32-bit: run "

@@ -95,7 +95,7 @@ TEST(view_debuggee, every_string_in_order_filtered_with_the_exit_code_and_output
     for (const char* a : {"--output", "view.txt", "--", "view_host.exe"}) all.push_back(a);
     all.push_back(std::to_string(++exit_code));
     all.push_back("2");
-    viewer_result result = run_wine(box, "quorrel-view.exe", all);
+    program_result result = run_wine(box, "quorrel-view.exe", all);
 
     EXPECT_EQ(result.exit_code, exit_code);
     unsigned long pid = host_pid(result.standard_output);
@@ -115,7 +115,7 @@ TEST(view_debuggee, every_string_in_order_filtered_with_the_exit_code_and_output
 TEST(view_debuggee, lines_share_standard_output_with_the_program_by_default) {
   sandbox box;
   box.install({"quorrel-view.exe", "view_host.exe"});
-  viewer_result result = run_wine(box, "quorrel-view.exe", {"--", "view_host.exe", "0", "1"});
+  program_result result = run_wine(box, "quorrel-view.exe", {"--", "view_host.exe", "0", "1"});
   EXPECT_EQ(result.exit_code, 0);
   // The host writes its first line at once and the rest at its end.
   std::vector<std::string> lines = split_lines(result.standard_output, "\r\n");
@@ -129,7 +129,7 @@ TEST(view_debuggee, lines_share_standard_output_with_the_program_by_default) {
 TEST(view_debuggee, json_objects_with_the_process_id) {
   sandbox box;
   box.install({"quorrel-view.exe", "view_host.exe"});
-  viewer_result result = run_wine(box, "quorrel-view.exe",
+  program_result result = run_wine(box, "quorrel-view.exe",
                                   {"--json", "--level", "fatal", "--logger", "network", "--output",
                                    "view.json", "--", "view_host.exe", "0", "1"});
   EXPECT_EQ(result.exit_code, 0);
@@ -156,7 +156,7 @@ TEST(view_debuggee, children_followed_only_when_asked) {
     SCOPED_TRACE(children ? "--children" : "this process only");
     arguments all = {"--output", "view.txt", "--", "view_host.exe", "5", "1", "spawn"};
     if (children) all.insert(all.begin(), "--children");
-    viewer_result result = run_wine(box, "quorrel-view.exe", all);
+    program_result result = run_wine(box, "quorrel-view.exe", all);
     EXPECT_EQ(result.exit_code, 5);  // the program's, not its child's
     std::vector<std::string> lines = split_lines(read_file(box / "view.txt"), "\r\n");
     std::vector<host_string> sent = host_strings(1);
@@ -194,7 +194,7 @@ TEST(view_debuggee, errors_have_their_own_exit_codes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
-    viewer_result result = run_wine(box, "quorrel-view.exe", c.all);
+    program_result result = run_wine(box, "quorrel-view.exe", c.all);
     EXPECT_EQ(result.exit_code, c.exit_code);
     EXPECT_EQ(result.standard_error.rfind(c.says, 0), 0u) << result.standard_error;
     EXPECT_EQ(split_lines(result.standard_error, "\r\n").size(), 1u) << result.standard_error;
@@ -235,7 +235,7 @@ TEST(view_debuggee, no_string_steers_the_terminal_or_passes_for_another_line) {
       SCOPED_TRACE(std::string(colour) + (children ? " --children" : ""));
       arguments all = {colour, "--output", "view.txt", "--", "view_probe.exe", "strings"};
       if (children) all.insert(all.begin(), "--children");
-      viewer_result result = run_wine(box, "quorrel-view.exe", all);
+      program_result result = run_wine(box, "quorrel-view.exe", all);
       EXPECT_EQ(result.exit_code, 0);
       // No quorrel line among them: nothing is coloured.
       std::string shown = read_file(box / "view.txt");
@@ -256,7 +256,7 @@ TEST(view_debuggee, no_string_steers_the_terminal_or_passes_for_another_line) {
       }
     }
   }
-  viewer_result json = run_wine(box, "quorrel-view.exe",
+  program_result json = run_wine(box, "quorrel-view.exe",
                                 {"--json", "--output", "view.json", "--", "view_probe.exe", "strings"});
   EXPECT_EQ(json.exit_code, 0);
   std::vector<std::string> objects = split_lines(read_file(box / "view.json"), "\n");
@@ -284,15 +284,15 @@ TEST(view_listen, strings_of_programs_without_a_debugger_with_their_process_id) 
                          {"--listen", "--for", "6", "--output", "listen.txt"});
     ASSERT_TRUE(wait_for_error_text(monitor, "listening")) << monitor.standard_error();
 
-    viewer_result second = run_wine(box, "quorrel-view.exe", {"--listen", "--for", "1"});
+    program_result second = run_wine(box, "quorrel-view.exe", {"--listen", "--for", "1"});
     EXPECT_EQ(second.exit_code, 1);
     EXPECT_NE(second.standard_error.find("another monitor"), std::string::npos)
         << second.standard_error;
     EXPECT_EQ(split_lines(second.standard_error, "\r\n").size(), 1u) << second.standard_error;
 
-    viewer_result host = run_wine(box, "view_host.exe", {"0", "1"});
+    program_result host = run_wine(box, "view_host.exe", {"0", "1"});
     EXPECT_EQ(host.exit_code, 0);
-    viewer_result ended = monitor.wait();  // by --for, well before the run's time limit
+    program_result ended = monitor.wait();  // by --for, well before the run's time limit
     EXPECT_EQ(ended.exit_code, 0) << ended.standard_error;
     expect_lines(lines_of(read_file(box / "listen.txt"), std::to_string(host_pid(host.standard_output))),
                  host_strings(1));
@@ -303,8 +303,8 @@ TEST(view_listen, strings_of_programs_without_a_debugger_with_their_process_id) 
                          {"--listen", "--count", "3", "--level", "error", "--only-quorrel",
                           "--output", "counted.txt"});
     ASSERT_TRUE(wait_for_error_text(monitor, "listening")) << monitor.standard_error();
-    viewer_result host = run_wine(box, "view_host.exe", {"0", "1"});
-    viewer_result ended = monitor.wait();
+    program_result host = run_wine(box, "view_host.exe", {"0", "1"});
+    program_result ended = monitor.wait();
     EXPECT_EQ(ended.exit_code, 0) << ended.standard_error;
     std::vector<host_string> sent = host_strings(1);
     expect_lines(lines_of(read_file(box / "counted.txt"), std::to_string(host_pid(host.standard_output))),
@@ -326,11 +326,11 @@ TEST(view_listen, each_string_once_under_its_own_pid_and_marked_when_it_has_line
   ASSERT_TRUE(wait_for_error_text(monitor, "listening")) << monitor.standard_error();
   // A writer that signals data ready without writing must not bring back the
   // string before it, under that string's pid.
-  viewer_result poke = run_wine(box, "view_probe.exe", {"poke"});
+  program_result poke = run_wine(box, "view_probe.exe", {"poke"});
   EXPECT_EQ(poke.exit_code, 0);
-  viewer_result strings = run_wine(box, "view_probe.exe", {"strings"});
+  program_result strings = run_wine(box, "view_probe.exe", {"strings"});
   EXPECT_EQ(strings.exit_code, 0);
-  viewer_result ended = monitor.wait();
+  program_result ended = monitor.wait();
   EXPECT_EQ(ended.exit_code, 0) << ended.standard_error;
 
   // Other programs of the test run may write to the channel meanwhile.

@@ -10,11 +10,12 @@
 namespace wine_test {
 
 wine_process::wine_process(const sandbox& box, const std::string& name, const std::string& program,
-                           const std::vector<std::string>& arguments)
+                           const std::vector<std::string>& arguments, int timeout_seconds)
     : output_(box / (name + "-stdout.bin")), error_(box / (name + "-stderr.txt")) {
   std::string command = "export WINEPREFIX=" + shell_quote(QUORREL_WINEPREFIX) + " && source " +
                         shell_quote(QUORREL_SOURCE_DIR "/tools/wine-env.sh") + " && cd " +
-                        shell_quote(box.dir().string()) + " && exec timeout -k 5 120 wine " +
+                        shell_quote(box.dir().string()) + " && exec timeout -k 5 " +
+                        std::to_string(timeout_seconds) + " wine " +
                         shell_quote(program);
   for (const auto& argument : arguments) command += " " + shell_quote(argument);
   // Wine's helper processes outlive the program: none may hold the test's output open.
@@ -35,8 +36,8 @@ wine_process::~wine_process() {
 
 std::string wine_process::standard_error() const { return read_file(error_); }
 
-viewer_result wine_process::wait() {
-  viewer_result result;
+program_result wine_process::wait() {
+  program_result result;
   int status = 0;
   if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) {
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -47,7 +48,7 @@ viewer_result wine_process::wait() {
   return result;
 }
 
-viewer_result run_wine(const sandbox& box, const std::string& program,
+program_result run_wine(const sandbox& box, const std::string& program,
                        const std::vector<std::string>& arguments) {
   return wine_process(box, "run", program, arguments).wait();
 }

@@ -10,7 +10,7 @@
 
 namespace wine_test {
 
-struct viewer_result {
+struct program_result {
   int exit_code = -1;         // low 8 bits; 124 when the run was stopped for taking too long
   std::string standard_output;
   std::string standard_error;
@@ -18,11 +18,12 @@ struct viewer_result {
 
 // Starts `wine program arguments...` in the sandbox (programs installed
 // there), standard output and error to files named after `name`; stopped
-// after 120 seconds at most, so a hang fails the test rather than stalls it.
+// after timeout_seconds at most, so a hang fails the test rather than stalls
+// it (a run of 100,000 debuggee strings takes one to two minutes).
 class wine_process {
  public:
   wine_process(const sandbox& box, const std::string& name, const std::string& program,
-               const std::vector<std::string>& arguments);
+               const std::vector<std::string>& arguments, int timeout_seconds = 120);
   ~wine_process();
   wine_process(const wine_process&) = delete;
   wine_process& operator=(const wine_process&) = delete;
@@ -30,7 +31,7 @@ class wine_process {
   // What the program wrote to standard error so far.
   std::string standard_error() const;
   // Waits for the end of the program.
-  viewer_result wait();
+  program_result wait();
 
  private:
   fs::path output_, error_;
@@ -38,7 +39,7 @@ class wine_process {
 };
 
 // Runs a program to its end.
-viewer_result run_wine(const sandbox& box, const std::string& program,
+program_result run_wine(const sandbox& box, const std::string& program,
                        const std::vector<std::string>& arguments);
 
 // Waits until the program's standard error holds text; false after 60 seconds.
