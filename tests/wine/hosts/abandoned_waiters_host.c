@@ -47,14 +47,8 @@ int main(void) {
   HANDLE holder, waiters[waiter_count];
   DWORD result = 0;
   int i;
-  held_logger = zov_get_logger("held");
-  file_logger = zov_get_logger("waiting");
-  zov_set_logger_level(held_logger, ZOV_OUTPUT_DEBUGGER, ZOV_INFO);
-  zov_set_logger_level(held_logger, ZOV_OUTPUT_CONSOLE, 0);
-  zov_set_logger_level(held_logger, ZOV_OUTPUT_FILE, ZOV_INFO);
-  zov_set_logger_level(file_logger, ZOV_OUTPUT_DEBUGGER, 0);
-  zov_set_logger_level(file_logger, ZOV_OUTPUT_CONSOLE, 0);
-  zov_set_logger_level(file_logger, ZOV_OUTPUT_FILE, ZOV_INFO);
+  held_logger = logger_with_levels("held", ZOV_INFO, 0, ZOV_INFO);
+  file_logger = logger_with_levels("waiting", 0, 0, ZOV_INFO);
   inside = CreateEventW(NULL, /*manual_reset=*/TRUE, /*initial=*/FALSE, NULL);
   go_on = CreateEventW(NULL, /*manual_reset=*/TRUE, /*initial=*/FALSE, NULL);
   check(inside != NULL && go_on != NULL, "CreateEventW");

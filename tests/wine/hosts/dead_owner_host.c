@@ -44,14 +44,8 @@ static DWORD WINAPI write_held_line(void* unused) {
 int main(int argc, char** argv) {
   HANDLE holder;
   check(argc == 2, "usage: dead_owner_host terminated|exit-detach");
-  held_logger = zov_get_logger("held");
-  file_logger = zov_get_logger("after");
-  zov_set_logger_level(held_logger, ZOV_OUTPUT_DEBUGGER, ZOV_INFO);
-  zov_set_logger_level(held_logger, ZOV_OUTPUT_CONSOLE, 0);
-  zov_set_logger_level(held_logger, ZOV_OUTPUT_FILE, ZOV_INFO);
-  zov_set_logger_level(file_logger, ZOV_OUTPUT_DEBUGGER, 0);
-  zov_set_logger_level(file_logger, ZOV_OUTPUT_CONSOLE, 0);
-  zov_set_logger_level(file_logger, ZOV_OUTPUT_FILE, ZOV_INFO);
+  held_logger = logger_with_levels("held", ZOV_INFO, 0, ZOV_INFO);
+  file_logger = logger_with_levels("after", 0, 0, ZOV_INFO);
   inside = CreateEventW(NULL, /*manual_reset=*/TRUE, /*initial=*/FALSE, NULL);
   never = CreateEventW(NULL, /*manual_reset=*/TRUE, /*initial=*/FALSE, NULL);
   check(inside != NULL && never != NULL, "CreateEventW");

@@ -1,5 +1,6 @@
 /* host_support.h: small helpers of the log-file and lifecycle hosts: failing a
- * self-check, the executable's folder, the log file in a folder. */
+ * self-check, a logger with its three thresholds, the executable's folder, the
+ * log file in a folder. */
 #ifndef HOST_SUPPORT_H
 #define HOST_SUPPORT_H
 
@@ -8,6 +9,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <wchar.h>
+
+#include "quorrel.h"
 
 /* Reports a failed self-check on stderr and ends the host with code 2. */
 static void fail(const char* what) {
@@ -18,6 +21,15 @@ static void fail(const char* what) {
 
 static void check(int condition, const char* what) {
   if (!condition) fail(what);
+}
+
+/* The logger of that name, with its debugger, console and file thresholds. */
+static logger* logger_with_levels(const char* name, int debugger, int console, int file) {
+  logger* made = zov_get_logger(name);
+  zov_set_logger_level(made, ZOV_OUTPUT_DEBUGGER, debugger);
+  zov_set_logger_level(made, ZOV_OUTPUT_CONSOLE, console);
+  zov_set_logger_level(made, ZOV_OUTPUT_FILE, file);
+  return made;
 }
 
 /* The executable's folder with its trailing backslash (MAX_PATH units). */
