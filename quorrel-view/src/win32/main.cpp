@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "forwarding.h"
-#include "view_modes.h"
-#include "wide_text.h"
+#include "forward/win32/forwarding.h"
+#include "options/view_options.h"
+#include "sources/channel/win32/debuggee_session.h"
+#include "sources/monitor/win32/dbwin_monitor.h"
+#include "win32/error_report.h"
+#include "win32/wide_text.h"
 
 namespace quorrel_view {
 namespace {
@@ -70,17 +73,17 @@ int run(int argc, wchar_t** argv) {
   render.json = options.json;
   render.colour = options.colour == colour_choice::always ||
                   (options.colour == colour_choice::automatic && console_colours);
-  render.show_pid = options.children || options.mode == view_mode::listen;
+  render.show_pid = options.debuggee.children || options.mode == view_mode::listen;
 
   string_viewer viewer(options.filter, render);
-  forwarding forwards(options);
+  forwarding forwards(options.forward);
   if (!forwards.start(error)) {
     report_error(error);
     return 2;
   }
   viewer.forward_to(&forwards);
-  int code = options.mode == view_mode::listen ? run_listen(options, viewer, sink)
-                                               : run_debuggee(options, viewer, sink);
+  int code = options.mode == view_mode::listen ? run_listen(options.listen, viewer, sink)
+                                               : run_debuggee(options.debuggee, viewer, sink);
   forwards.finish();
   if (options.stats) {
     report_stats(viewer);

@@ -1,9 +1,9 @@
 // Conversions between the viewer's UTF-8 and Windows' UTF-16.
-#include "wide_text.h"
+#include "win32/wide_text.h"
 
 #include <windows.h>
 
-#include "unicode_text.h"
+#include "line/unicode_text.h"
 
 namespace quorrel_view {
 

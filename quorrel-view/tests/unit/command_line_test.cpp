@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "sources/channel/command_line.h"
 
 namespace quorrel_view {
 namespace {

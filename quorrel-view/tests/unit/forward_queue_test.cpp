@@ -1,6 +1,6 @@
 // The queue of one collector: bounded, the oldest dropped and counted,
 // strings taken in batches and put back in order when a send breaks.
-#include "forward_queue.h"
+#include "forward/forward_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The collector URLs of --forward: what is accepted, and one line for what is not.
-#include "forward_target.h"
+#include "forward/forward_target.h"
 
 #include <gtest/gtest.h>
 
-#include "view_options.h"
+#include "options/view_options.h"
 
 namespace quorrel_view {
 namespace {
@@ -68,15 +68,15 @@ TEST(forward_target, forward_options_on_the_command_line) {
   parse_result repeated = parse_arguments({"--forward", "udp://a", "--forward=tcp://b:601",
                                            "--queue", "5", "--facility", "local3", "--listen"});
   ASSERT_EQ(repeated.error, "");
-  ASSERT_EQ(repeated.options.forward.size(), 2u);
-  EXPECT_EQ(repeated.options.forward[0].url, "udp://a");
-  EXPECT_EQ(repeated.options.forward[1].port, 601);
-  EXPECT_EQ(repeated.options.queue, 5u);
-  EXPECT_EQ(repeated.options.facility, 19);
+  ASSERT_EQ(repeated.options.forward.targets.size(), 2u);
+  EXPECT_EQ(repeated.options.forward.targets[0].url, "udp://a");
+  EXPECT_EQ(repeated.options.forward.targets[1].port, 601);
+  EXPECT_EQ(repeated.options.forward.queue, 5u);
+  EXPECT_EQ(repeated.options.forward.facility, 19);
 
   parse_result plain = parse_arguments({"--forward", "udp://a", "--", "p.exe"});
-  EXPECT_EQ(plain.options.queue, default_forward_queue);
-  EXPECT_EQ(plain.options.facility, 1);
+  EXPECT_EQ(plain.options.forward.queue, default_forward_queue);
+  EXPECT_EQ(plain.options.forward.facility, 1);
 
   const struct {
     std::vector<std::string> arguments;

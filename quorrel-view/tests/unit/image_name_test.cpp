@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image_name.h"
+#include "sources/channel/image_name.h"
 
 namespace quorrel_view {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "json_text.h"
+#include "render/json_text.h"
 
 namespace quorrel_view {
 namespace {

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "loader_breakpoint.h"
+#include "sources/channel/loader_breakpoint.h"
 
 namespace quorrel_view {
 namespace {

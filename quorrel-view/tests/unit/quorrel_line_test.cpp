@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "quorrel_line.h"
+#include "line/quorrel_line.h"
 
 namespace quorrel_view {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "string_filter.h"
+#include "view/string_filter.h"
 
 namespace quorrel_view {
 namespace {

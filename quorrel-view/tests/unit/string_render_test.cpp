@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "string_render.h"
-#include "string_viewer.h"
+#include "render/string_render.h"
+#include "view/string_viewer.h"
 
 namespace quorrel_view {
 namespace {

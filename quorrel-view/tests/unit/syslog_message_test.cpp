@@ -1,7 +1,7 @@
 // RFC 5424 messages from received strings: severity by level, the header
 // fields, structured data with its escapes, the message bytes unchanged;
 // the frames of both transports.
-#include "syslog_message.h"
+#include "forward/syslog_message.h"
 
 #include <gtest/gtest.h>
 

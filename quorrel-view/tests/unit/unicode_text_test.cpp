@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "unicode_text.h"
+#include "line/unicode_text.h"
 
 namespace quorrel_view {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "view_options.h"
+#include "options/view_options.h"
 
 namespace quorrel_view {
 namespace {
@@ -20,12 +20,12 @@ TEST(view_options, good_arguments) {
   ASSERT_EQ(r.error, "");
   const view_options& o = r.options;
   EXPECT_EQ(o.mode, view_mode::debuggee);
-  EXPECT_EQ(o.program, (arguments{"host.exe", "--level", "x"}));
-  EXPECT_EQ(o.program_at, 16u);  // where the wide arguments of the program start
+  EXPECT_EQ(o.debuggee.program, (arguments{"host.exe", "--level", "x"}));
+  EXPECT_EQ(o.debuggee.program_at, 16u);  // where the wide arguments of the program start
   EXPECT_EQ(o.filter.max_level, 3);
   EXPECT_EQ(o.filter.logger_prefixes, (arguments{"net", "db"}));
   EXPECT_EQ(o.filter.grep, arguments{"GET"});
-  EXPECT_TRUE(o.filter.only_quorrel && o.json && o.children && o.stats);
+  EXPECT_TRUE(o.filter.only_quorrel && o.json && o.debuggee.children && o.stats);
   EXPECT_EQ(o.colour, colour_choice::never);
   EXPECT_EQ(o.output_file, "out.txt");
 
@@ -34,8 +34,8 @@ TEST(view_options, good_arguments) {
   r = parse_arguments({"--listen", "--for", "30", "--count", "5", "--colour=always"});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.mode, view_mode::listen);
-  EXPECT_EQ(r.options.for_seconds, 30u);
-  EXPECT_EQ(r.options.count, 5u);
+  EXPECT_EQ(r.options.listen.for_seconds, 30u);
+  EXPECT_EQ(r.options.listen.count, 5u);
   EXPECT_EQ(r.options.colour, colour_choice::always);
   EXPECT_EQ(r.options.filter.max_level, 0);
 

@@ -1,0 +1,178 @@
+// Building RFC 5424 messages from received strings.
+#include "forward/syslog_message.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace quorrel_view {
+namespace {
+
+constexpr const char* sd_id = "quorrel@32473";
+
+// A header field: printable ASCII (33..126), at most `limit` bytes, "-" when empty.
+void append_header_field(std::string& out, std::string_view text, std::size_t limit) {
+  if (text.empty()) {
+    out += '-';
+    return;
+  }
+  if (text.size() > limit) text = text.substr(0, limit);
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    out += u >= 33 && u <= 126 ? c : '_';
+  }
+}
+
+void append_param_value(std::string& out, std::string_view value) {
+  out += '"';
+  for (char c : value) {
+    if (c == '"' || c == '\\' || c == ']') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
+bool all_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+int number(std::string_view digits) {
+  int value = 0;
+  for (char c : digits) value = value * 10 + (c - '0');
+  return value;
+}
+
+// The calendar time of a stamp "YYYYMMDD hh:mm:ss"; false for a stamp that
+// RFC 5424 cannot carry (a year of other than four digits, a field out of
+// range, a leap second, which it forbids).
+bool stamp_time(std::string_view stamp, arrival_time& time) {
+  if (stamp.size() != 17 || stamp[8] != ' ' || stamp[11] != ':' || stamp[14] != ':') return false;
+  std::string_view fields[] = {stamp.substr(0, 4), stamp.substr(4, 2),  stamp.substr(6, 2),
+                               stamp.substr(9, 2), stamp.substr(12, 2), stamp.substr(15, 2)};
+  for (std::string_view field : fields) {
+    if (!all_digits(field)) return false;
+  }
+  time = {number(fields[0]),
+          number(fields[1]),
+          number(fields[2]),
+          number(fields[3]),
+          number(fields[4]),
+          number(fields[5]),
+          -1};
+  return time.month >= 1 && time.month <= 12 && time.day >= 1 && time.day <= 31 &&
+         time.hour <= 23 && time.minute <= 59 && time.second <= 59;
+}
+
+// "2024-01-05T13:07:09.123+05:30"; the fraction only when millisecond >= 0.
+void append_timestamp(std::string& out, const arrival_time& t, int offset_minutes) {
+  char text[48];
+  int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year % 10000,
+                             t.month, t.day, t.hour, t.minute, t.second);
+  out.append(text, static_cast<std::size_t>(length));
+  if (t.millisecond >= 0) {
+    length = std::snprintf(text, sizeof text, ".%03d", t.millisecond % 1000);
+    out.append(text, static_cast<std::size_t>(length));
+  }
+  if (offset_minutes == 0) {
+    out += 'Z';
+    return;
+  }
+  int magnitude = std::abs(offset_minutes) % (24 * 60);
+  length = std::snprintf(text, sizeof text, "%c%02d:%02d", offset_minutes < 0 ? '-' : '+',
+                         magnitude / 60, magnitude % 60);
+  out.append(text, static_cast<std::size_t>(length));
+}
+
+void append_header(std::string& out, int facility, int severity, const arrival_time& time,
+                   int offset_minutes, const syslog_origin& origin, std::string_view msgid) {
+  out += '<';
+  out += std::to_string(facility * 8 + severity);
+  out += ">1 ";
+  append_timestamp(out, time, offset_minutes);
+  out += ' ';
+  append_header_field(out, origin.hostname, 255);
+  out += ' ';
+  append_header_field(out, origin.app_name, 48);
+  out += ' ';
+  out += std::to_string(origin.pid);
+  out += ' ';
+  append_header_field(out, msgid, 32);
+  out += ' ';
+}
+
+}  // namespace
+
+int parse_facility(const std::string& text) {
+  static const char* const names[] = {"kern", "user", "mail", "daemon", "auth",     "syslog",
+                                      "lpr",  "news", "uucp", "cron",   "authpriv", "ftp"};
+  if (all_digits(text) && text.size() <= 2) {
+    int value = number(text);
+    return value <= 23 ? value : -1;
+  }
+  for (int facility = 0; facility < 12; ++facility) {
+    if (text == names[facility]) return facility;
+  }
+  if (text.size() == 6 && text.compare(0, 5, "local") == 0 && text[5] >= '0' && text[5] <= '7')
+    return 16 + (text[5] - '0');
+  return -1;
+}
+
+int severity_of(const parsed_string& parsed) {
+  static const int by_level[] = {notice_severity, 2, 3, 4, 6, 7};
+  if (!parsed.is_quorrel || parsed.level < 0 || parsed.level > 5) return notice_severity;
+  return by_level[parsed.level];
+}
+
+std::string syslog_message(const parsed_string& parsed, int facility, const syslog_origin& origin,
+                           const syslog_clock& arrived) {
+  std::string out;
+  out.reserve(parsed.text.size() + 160);
+  arrival_time time = arrived.local;
+  if (!parsed.is_quorrel || !stamp_time(parsed.stamp, time)) time = arrived.local;
+  append_header(out, facility, severity_of(parsed), time, arrived.utc_offset_minutes, origin,
+                parsed.is_quorrel ? "quorrel" : "");
+  if (!parsed.is_quorrel) {
+    out += "- ";
+    out.append(parsed.text);
+    return out;
+  }
+  out += '[';
+  out += sd_id;
+  out += " level=";
+  append_param_value(out, parsed.level_name);
+  out += " logger=";
+  append_param_value(out, parsed.logger);
+  out += "] ";
+  out.append(parsed.message);
+  return out;
+}
+
+std::string drop_notice(std::uint64_t dropped, std::uint64_t unconfirmed, int facility,
+                        const syslog_origin& viewer, const syslog_clock& now) {
+  std::string out;
+  append_header(out, facility, warning_severity, now.local, now.utc_offset_minutes, viewer,
+                "dropped");
+  std::string count = std::to_string(dropped), doubtful = std::to_string(unconfirmed);
+  out += "[";
+  out += sd_id;
+  out += " dropped=\"" + count + "\" unconfirmed=\"" + doubtful + "\"] ";
+  out += count + (dropped == 1 ? " string" : " strings") +
+         " dropped on the way to this collector while it could not take them; " + doubtful +
+         " more sent just before a connection broke may be lost";
+  return out;
+}
+
+void append_octet_counted(std::string& out, std::string_view message) {
+  out += std::to_string(message.size());
+  out += ' ';
+  out.append(message);
+}
+
+std::string_view datagram_of(std::string_view message) {
+  return message.size() > max_datagram ? message.substr(0, max_datagram) : message;
+}
+
+}  // namespace quorrel_view

@@ -1,0 +1,131 @@
+// The collectors of --forward: messages built on the receiving thread,
+// queued for each collector's sending thread.
+#include "forward/win32/forwarding.h"
+
+#include <cstdio>
+
+#include "win32/error_report.h"
+#include "win32/wide_text.h"
+
+namespace quorrel_view {
+namespace {
+
+// How long the end waits for a collector that takes nothing.
+constexpr DWORD final_idle_ms = 3000;
+// Processes remembered before the ended ones are forgotten.
+constexpr std::size_t process_sweep = 256;
+
+std::string base_name(const std::wstring& path) {
+  std::size_t slash = path.find_last_of(L"\\/");
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  return utf8_from_wide(name.data(), name.size());
+}
+
+std::string computer_name() {
+  wchar_t name[256];
+  DWORD size = 256;
+  if (!GetComputerNameExW(ComputerNameDnsHostname, name, &size)) {
+    size = 256;
+    if (!GetComputerNameW(name, &size)) return "";
+  }
+  return utf8_from_wide(name, size);
+}
+
+std::string image_name_of(HANDLE process) {
+  wchar_t path[1024];
+  DWORD size = 1024;
+  if (process == nullptr || !QueryFullProcessImageNameW(process, 0, path, &size)) return "";
+  return base_name(std::wstring(path, size));
+}
+
+}  // namespace
+
+forwarding::~forwarding() {
+  finish();
+  for (auto& entry : processes_) {
+    if (entry.second.handle != nullptr) CloseHandle(entry.second.handle);
+  }
+  if (winsock_) WSACleanup();
+}
+
+bool forwarding::start(std::string& error) {
+  if (options_.targets.empty()) return true;
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+    error = "cannot start Windows Sockets for --forward";
+    return false;
+  }
+  winsock_ = true;
+  hostname_ = computer_name();
+  wchar_t path[1024];
+  DWORD length = GetModuleFileNameW(nullptr, path, 1024);
+  viewer_ = {hostname_, base_name(std::wstring(path, length < 1024 ? length : 0)),
+             GetCurrentProcessId()};
+  for (const forward_target& target : options_.targets) {
+    senders_.push_back(
+        std::make_unique<syslog_sender>(target, options_.queue, options_.facility, viewer_));
+    if (!senders_.back()->start()) {
+      error = "cannot start the sending thread for " + target.url;
+      return false;
+    }
+  }
+  return true;
+}
+
+const std::string& forwarding::image_name(std::uint32_t pid) {
+  auto found = processes_.find(pid);
+  if (found != processes_.end()) return found->second.name;
+  if (processes_.size() >= process_sweep) {
+    // Forget the processes that have ended; their ids may come back.
+    for (auto at = processes_.begin(); at != processes_.end();) {
+      HANDLE handle = at->second.handle;
+      if (handle == nullptr || WaitForSingleObject(handle, 0) == WAIT_OBJECT_0) {
+        if (handle != nullptr) CloseHandle(handle);
+        at = processes_.erase(at);
+      } else {
+        ++at;
+      }
+    }
+  }
+  HANDLE process =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, /*inherit=*/FALSE, pid);
+  known_process known{process, image_name_of(process)};
+  return processes_.emplace(pid, known).first->second.name;
+}
+
+void forwarding::forward(const parsed_string& parsed, std::uint32_t pid,
+                         const arrival_time& arrived) {
+  if (senders_.empty()) return;
+  // The offset is read once a second: reading it asks the system each time.
+  ULONGLONG now = GetTickCount64();
+  if (!offset_known_ || now - offset_read_ >= 1000) {
+    utc_offset_minutes_ = current_syslog_clock().utc_offset_minutes;
+    offset_read_ = now;
+    offset_known_ = true;
+  }
+  syslog_clock clock{arrived, utc_offset_minutes_};
+  syslog_origin origin{hostname_, image_name(pid), pid};
+  std::string message = syslog_message(parsed, options_.facility, origin, clock);
+  for (std::size_t i = 0; i + 1 < senders_.size(); ++i) senders_[i]->send(message);
+  senders_.back()->send(std::move(message));
+}
+
+void forwarding::finish() {
+  for (auto& sender : senders_) sender->finish(final_idle_ms);
+}
+
+void forwarding::report_stats() {
+  for (auto& sender : senders_) {
+    forward_counts counts = sender->counts();
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  ": %llu sent, %llu dropped, %llu unconfirmed, %llu reconnections",
+                  static_cast<unsigned long long>(counts.sent),
+                  static_cast<unsigned long long>(counts.dropped),
+                  static_cast<unsigned long long>(counts.unconfirmed),
+                  static_cast<unsigned long long>(counts.reconnects));
+    report_error("forward " + sender->target().url + line);
+  }
+}
+
+}  // namespace quorrel_view

@@ -1,0 +1,59 @@
+// --forward: every string that the viewer shows also goes to each collector
+// named, as an RFC 5424 message, through its own sending thread.
+#pragma once
+
+#include <winsock2.h>  // before windows.h
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forward/string_forward.h"
+#include "forward/win32/syslog_sender.h"
+#include "forward/forward_options.h"
+
+namespace quorrel_view {
+
+class forwarding final : public string_forward {
+ public:
+  explicit forwarding(const forward_options& options) : options_(options) {}
+  ~forwarding() override;
+  forwarding(const forwarding&) = delete;
+  forwarding& operator=(const forwarding&) = delete;
+
+  // Starts a sending thread for each collector of options.targets (none
+  // without --forward); false, with a one-line reason, when it cannot.
+  bool start(std::string& error);
+
+  void forward(const parsed_string& parsed, std::uint32_t pid,
+               const arrival_time& arrived) override;
+
+  // Gives each collector a last chance to take what waits, then stops.
+  void finish();
+
+  // One line per collector on standard error: sent, dropped, reconnections.
+  void report_stats();
+
+ private:
+  struct known_process {
+    HANDLE handle;     // held, so that its id is not given to another process meanwhile
+    std::string name;  // its image name, "" when it could not be read
+  };
+  const std::string& image_name(std::uint32_t pid);
+
+  const forward_options& options_;
+  bool winsock_ = false;
+  syslog_origin viewer_;
+  std::string hostname_;
+  std::vector<std::unique_ptr<syslog_sender>> senders_;
+  std::map<std::uint32_t, known_process> processes_;
+  bool offset_known_ = false;
+  ULONGLONG offset_read_ = 0;
+  int utc_offset_minutes_ = 0;
+};
+
+}  // namespace quorrel_view

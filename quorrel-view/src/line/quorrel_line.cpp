@@ -1,0 +1,59 @@
+// Parsing quorrel's line (output/line_shape.h) out of a debugger-channel string.
+#include "line/quorrel_line.h"
+
+#include "output/line_shape.h"
+
+namespace quorrel_view {
+namespace {
+
+namespace shape = quorrel::line_shape;
+
+// Drops one line ending; reports whether there was one.
+bool strip_line_ending(std::string_view& text) {
+  if (text.size() >= 2 && text.substr(text.size() - 2) == "\r\n") {
+    text.remove_suffix(2);
+    return true;
+  }
+  if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+    text.remove_suffix(1);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int level_from_name(std::string_view name) {
+  for (int level = 0; level <= debug_level; ++level) {
+    if (name == shape::level_names[level]) return level;
+  }
+  return -1;
+}
+
+parsed_string parse_debug_string(std::string_view text) {
+  parsed_string parsed;
+  parsed.cut = !strip_line_ending(text);
+  parsed.text = text;
+  std::size_t stamp = shape::stamp_length(text);
+  if (stamp == 0 || text.substr(stamp, shape::after_stamp.size()) != shape::after_stamp)
+    return parsed;
+
+  std::string_view rest = text.substr(stamp + shape::after_stamp.size());
+  std::size_t level_end = rest.find(shape::name_opening);
+  if (level_end == std::string_view::npos) return parsed;
+  int level = level_from_name(rest.substr(0, level_end));
+  if (level < 0) return parsed;
+  std::string_view after_level = rest.substr(level_end + shape::name_opening.size());
+  std::size_t separator = after_level.find(shape::name_end);
+  if (separator == std::string_view::npos) return parsed;
+
+  parsed.is_quorrel = true;
+  parsed.stamp = text.substr(0, stamp);
+  parsed.level = level;
+  parsed.level_name = rest.substr(0, level_end);
+  parsed.logger = after_level.substr(0, separator);
+  parsed.message = after_level.substr(separator + shape::name_end.size());
+  return parsed;
+}
+
+}  // namespace quorrel_view

@@ -1,0 +1,151 @@
+// Text and JSON rendering of received strings.
+#include "render/string_render.h"
+
+#include <cstdio>
+
+#include "render/json_text.h"
+#include "output/line_shape.h"
+#include "line/unicode_text.h"
+
+namespace quorrel_view {
+namespace {
+
+const char* colour_of(int level) {
+  switch (level) {
+    case 1: return "\x1b[1;97;41m";  // FATAL: white on red
+    case 2: return "\x1b[91m";       // ERROR: bright red
+    case 3: return "\x1b[93m";       // WARN: bright yellow
+    case 4: return "";               // INFO: the terminal's own colour
+    case 5: return "\x1b[90m";       // DEBUG: grey
+    default: return "\x1b[36m";      // UNKNOWN: cyan
+  }
+}
+
+bool is_plain(unsigned char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; }
+
+template <class... Values>
+void append_formatted(std::string& out, const char* format, Values... values) {
+  char text[24];
+  int length = std::snprintf(text, sizeof text, format, values...);
+  out.append(text, static_cast<std::size_t>(length));
+}
+
+// One line of a string (no LF in it) as it may be shown: controls, bytes
+// 0x80-0x9F outside valid UTF-8 and hidden characters escaped.
+void append_shown_line(std::string& out, std::string_view line) {
+  for (std::size_t i = 0; i < line.size();) {
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    if (is_plain(c)) {
+      std::size_t end = i + 1;
+      while (end < line.size() && is_plain(static_cast<unsigned char>(line[end]))) ++end;
+      out.append(line.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    std::size_t length = c >= 0x80 ? utf8_sequence_length(line.substr(i)) : 0;
+    if (length == 0) {
+      // A byte of another code page: 0xA0 and up are printable in all of
+      // them, 0x80-0x9F are C1 controls to a terminal that reads 8 bits.
+      if (c >= 0xA0) {
+        out += static_cast<char>(c);
+      } else {
+        append_formatted(out, "\\x%02x", unsigned{c});
+      }
+      ++i;
+      continue;
+    }
+    std::string_view sequence = line.substr(i, length);
+    char32_t code_point = utf8_code_point(sequence);
+    if (!is_hidden_character(code_point)) {
+      out.append(sequence);
+    } else {
+      append_formatted(out, code_point < 0x10000 ? "\\u%04x" : "\\U%08x",
+                       static_cast<unsigned>(code_point));
+    }
+    i += length;
+  }
+}
+
+// Every line of the string with the prefix; the second and later lines with
+// the continuation mark, which no first line can start with.
+void render_text(std::string& out, const parsed_string& parsed, std::uint32_t pid,
+                 const render_options& options) {
+  char prefix[16];
+  std::size_t prefix_length = 0;
+  if (options.show_pid)
+    prefix_length = static_cast<std::size_t>(
+        std::snprintf(prefix, sizeof prefix, "[%lu] ", static_cast<unsigned long>(pid)));
+  const char* colour = options.colour && parsed.is_quorrel ? colour_of(parsed.level) : "";
+  std::string_view rest = parsed.text;
+  for (bool first = true;; first = false) {
+    std::size_t feed = rest.find('\n');
+    std::string_view line = rest.substr(0, feed);
+    if (feed != std::string_view::npos && !line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    out.append(prefix, prefix_length);
+    if (!first) out += continuation_mark;
+    out += colour;
+    if (first && !line.empty() && line.front() == continuation_mark.front()) {
+      append_formatted(out, "\\x%02x", unsigned{static_cast<unsigned char>(line.front())});
+      line.remove_prefix(1);
+    }
+    append_shown_line(out, line);
+    if (*colour != '\0') out += "\x1b[0m";
+    out += "\r\n";
+    if (feed == std::string_view::npos) break;
+    rest.remove_prefix(feed + 1);
+  }
+}
+
+// "YYYYMMDD hh:mm:ss" as "YYYY-MM-DDThh:mm:ss", wider fields as they are.
+void append_iso_stamp(std::string& out, std::string_view stamp) {
+  quorrel::line_shape::stamp_reading fields = quorrel::line_shape::read_stamp(stamp);
+  out.append(fields.year).append("-").append(fields.month).append("-").append(fields.day);
+  out.append("T").append(fields.hour).append(":").append(fields.minute).append(":");
+  out.append(fields.second);
+}
+
+void append_iso_arrival(std::string& out, const arrival_time& t) {
+  char text[80];
+  int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", t.year,
+                             t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
+  out.append(text, static_cast<std::size_t>(length));
+}
+
+void render_json(std::string& out, const parsed_string& parsed, std::uint32_t pid,
+                 const arrival_time& arrived) {
+  out += "{\"time\":\"";
+  if (parsed.is_quorrel) {
+    append_iso_stamp(out, parsed.stamp);
+    out += "\",\"level\":";
+    out += parsed.level == unknown_level ? std::string("null") : std::to_string(parsed.level);
+    out += ",\"level_name\":";
+    append_json_string(out, parsed.level_name);
+    out += ",\"logger\":";
+    append_json_string(out, parsed.logger);
+    out += ",\"message\":";
+    append_json_string(out, parsed.message);
+    out += ",\"pid\":";
+    out += std::to_string(pid);
+  } else {
+    append_iso_arrival(out, arrived);
+    out += "\",\"pid\":";
+    out += std::to_string(pid);
+    out += ",\"raw\":";
+    append_json_string(out, parsed.text);
+  }
+  out += "}\n";
+}
+
+}  // namespace
+
+void render_string(std::string& out, const parsed_string& parsed, std::uint32_t pid,
+                   const arrival_time& arrived, const render_options& options) {
+  if (options.json) {
+    render_json(out, parsed, pid, arrived);
+  } else {
+    render_text(out, parsed, pid, options);
+  }
+}
+
+}  // namespace quorrel_view

@@ -1,0 +1,17 @@
+// One received string through the filters into the output.
+#include "view/string_viewer.h"
+
+namespace quorrel_view {
+
+bool string_viewer::receive(std::string_view text, std::uint32_t pid, const arrival_time& arrived,
+                            std::string& out) {
+  ++received_;
+  parsed_string parsed = parse_debug_string(text);
+  if (!admits(filter_, parsed)) return false;
+  if (forward_ != nullptr) forward_->forward(parsed, pid, arrived);
+  render_string(out, parsed, pid, arrived, render_);
+  ++shown_;
+  return true;
+}
+
+}  // namespace quorrel_view

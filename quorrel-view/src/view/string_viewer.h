@@ -1,0 +1,39 @@
+// The path of every received string, whichever mode received it: parse,
+// filter, render, count.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "view/string_filter.h"
+#include "forward/string_forward.h"
+#include "render/string_render.h"
+
+namespace quorrel_view {
+
+class string_viewer {
+ public:
+  string_viewer(filter_options filter, render_options render)
+      : filter_(std::move(filter)), render_(render) {}
+
+  // Appends the rendering of text to out when the filters admit it; returns
+  // whether they did. text is the string as sent, up to (not including) its NUL.
+  bool receive(std::string_view text, std::uint32_t pid, const arrival_time& arrived,
+               std::string& out);
+
+  // Each admitted string also goes to forward (none: null); not owned.
+  void forward_to(string_forward* forward) { forward_ = forward; }
+
+  std::uint64_t received() const { return received_; }
+  std::uint64_t shown() const { return shown_; }
+
+ private:
+  filter_options filter_;
+  render_options render_;
+  string_forward* forward_ = nullptr;
+  std::uint64_t received_ = 0;
+  std::uint64_t shown_ = 0;
+};
+
+}  // namespace quorrel_view
