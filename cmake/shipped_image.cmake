@@ -62,35 +62,34 @@ function(quorrel_shipped_image target)
   target_sources(${target} PRIVATE ${resource})
 
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    quorrel_image_pdb(${target})
+    quorrel_image_pdb(${target} ${name})
   endif()
 endfunction()
 
-# clang and lld write <name>.pdb beside the image, the symbols that Visual
+# clang and lld write <name>.pdb beside the image <name>.dll or .exe, the symbols that Visual
 # Studio and WinDbg read; the image names it without a folder, so that a
 # debugger looks beside the image and on its symbol path. The same sources give
 # the same bytes in any folder: /Brepro leaves the link's time out, the
 # compilations see the source tree as relative paths (relative_source_paths.sh)
 # and record "." as their folder, and lld puts the one fixed root before every
 # relative path, its own folder included.
-function(quorrel_image_pdb target)
+function(quorrel_image_pdb target name)
   target_compile_options(${target} PRIVATE -g -gcodeview -ffile-compilation-dir=.)
   # An empty --pdb= names the PDB after the image, beside it, with no folder of
   # the build's in the link's command line (which the PDB records).
   target_link_options(${target} PRIVATE -Wl,--pdb= "LINKER:--Xlink=-pdbaltpath:%_PDB%"
     LINKER:--Xlink=-Brepro "LINKER:--Xlink=-pdbsourcepath:${QUORREL_PDB_SOURCE_ROOT}")
-  foreach(language C CXX)
-    # Before any launcher of the user's (ccache), which then sees the same words.
-    set(launcher ${PROJECT_SOURCE_DIR}/cmake/relative_source_paths.sh ${PROJECT_SOURCE_DIR})
-    get_target_property(user_launcher ${target} ${language}_COMPILER_LAUNCHER)
-    if(user_launcher)
-      list(APPEND launcher ${user_launcher})
-    endif()
-    set_target_properties(${target} PROPERTIES ${language}_COMPILER_LAUNCHER "${launcher}")
-  endforeach()
-  get_target_property(name ${target} OUTPUT_NAME)
-  if(NOT name)
-    set(name ${target})
+  # The launcher is a bash script: on a Windows host the build keeps its paths.
+  if(CMAKE_HOST_UNIX)
+    foreach(language C CXX)
+      # Before any launcher of the user's (ccache), which then sees the same words.
+      set(launcher ${PROJECT_SOURCE_DIR}/cmake/relative_source_paths.sh ${PROJECT_SOURCE_DIR})
+      get_target_property(user_launcher ${target} ${language}_COMPILER_LAUNCHER)
+      if(user_launcher)
+        list(APPEND launcher ${user_launcher})
+      endif()
+      set_target_properties(${target} PROPERTIES ${language}_COMPILER_LAUNCHER "${launcher}")
+    endforeach()
   endif()
   # For the install rules, which ship it beside the image.
   set_target_properties(${target} PROPERTIES QUORREL_PDB_FILE $<TARGET_FILE_DIR:${target}>/${name}.pdb)
@@ -176,8 +175,11 @@ functions:
   .asciz "@library@"
 @strings@]])
   set(object ${CMAKE_CURRENT_BINARY_DIR}/${target}_exports.obj)
+  if(CMAKE_C_COMPILER_TARGET)
+    set(target_option --target=${CMAKE_C_COMPILER_TARGET})
+  endif()
   add_custom_command(OUTPUT ${object}
-    COMMAND ${CMAKE_C_COMPILER} --target=${CMAKE_C_COMPILER_TARGET} -c ${source} -o ${object}
+    COMMAND ${CMAKE_C_COMPILER} ${target_option} -c ${source} -o ${object}
     DEPENDS ${source} COMMENT "Assembling the export table of ${library}")
   set_source_files_properties(${object} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
   target_sources(${target} PRIVATE ${object})
