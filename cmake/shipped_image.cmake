@@ -107,6 +107,14 @@ function(quorrel_export_table target def_file)
     target_sources(${target} PRIVATE ${def_file})
     return()
   endif()
+  find_program(QUORREL_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14
+    DOC "llvm-dlltool, which makes the import libraries")
+  if(NOT QUORREL_LLVM_DLLTOOL)
+    message(WARNING "llvm-dlltool not found (Debian: package llvm): ${target} keeps lld 14's "
+      "export table, ordinal base 0 with an empty slot 0")
+    target_sources(${target} PRIVATE ${def_file})
+    return()
+  endif()
   # "LIBRARY "x.dll"" and one "name @ordinal" line per export.
   file(STRINGS ${def_file} lines)
   set(exports "")
@@ -185,8 +193,6 @@ functions:
   target_sources(${target} PRIVATE ${object})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def_file})
 
-  find_program(QUORREL_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED
-    DOC "llvm-dlltool, which makes the import libraries")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${QUORREL_LLVM_DLLTOOL} -m ${QUORREL_DLLTOOL_MACHINE} -d ${def_file} -l $<TARGET_LINKER_FILE:${target}>
     VERBATIM)
