@@ -41,6 +41,9 @@ const example_case example_cases[] = {
      {"loader_host: all five functions found",
       "INFO [app.loader] -- loaded at run time, console threshold 4", "loader_host: unloaded"}},
     {"threads_host.exe", thread_lines()},
+    {"quick_start_c.exe", {"ERROR [net.http] -- GET /missing: 404"}},
+    {"quick_start_cpp.exe",
+     {"INFO [app.worker] -- from the worker thread", "WARN [app] -- from main"}},
 };
 
 // Standard output as lines, CR dropped, each library line without its stamp.
@@ -77,6 +80,17 @@ TEST(examples, print_their_expected_lines) {
     std::sort(printed.begin(), printed.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(printed, expected) << example.program << " printed:\n" << ran.standard_output;
+  }
+}
+
+// The README's Quick start quotes the two programs above as they are, so what
+// it shows is what this test builds and runs.
+TEST(examples, the_readme_quotes_the_quick_start_programs) {
+  std::string readme = read_file(fs::path(QUORREL_SOURCE_DIR) / "README.md");
+  for (const char* example : {"quick_start.c", "quick_start.cpp"}) {
+    std::string code = read_file(fs::path(QUORREL_SOURCE_DIR) / "examples" / example);
+    ASSERT_FALSE(code.empty()) << example;
+    EXPECT_NE(readme.find("\n" + code + "```\n"), std::string::npos) << example;
   }
 }
 

@@ -14,11 +14,12 @@ using namespace package_test;
 using wine_test::read_file;
 using wine_test::sandbox;
 
-// A tree built by clang holds the DLL's PDB beside it.
+// A tree built by clang holds the PDBs beside the DLL and the viewer.
 const std::vector<std::string> expected_files = {
-    "bin/quorrel-view.exe", "bin/quorrel.dll",
 #if QUORREL_TREE_HAS_PDB
-    "bin/quorrel.pdb",
+    "bin/quorrel-view.exe", "bin/quorrel-view.pdb", "bin/quorrel.dll", "bin/quorrel.pdb",
+#else
+    "bin/quorrel-view.exe", "bin/quorrel.dll",
 #endif
     "include/quorrel.h",
     "lib/cmake/quorrel/quorrelConfig.cmake",
@@ -35,6 +36,8 @@ const std::vector<std::string> expected_files = {
     "share/doc/quorrel/docs/performance.md",
     "share/doc/quorrel/examples/demo_host.c",
     "share/doc/quorrel/examples/loader_host.c",
+    "share/doc/quorrel/examples/quick_start.c",
+    "share/doc/quorrel/examples/quick_start.cpp",
     "share/doc/quorrel/examples/threads_host.cpp",
     "share/quorrel/collect/quorrel-line.regex",
     "share/quorrel/collect/rsyslog-files.conf",
@@ -54,9 +57,12 @@ TEST(install_tree, names_no_absolute_path) {
   for (const auto& source : tree_sources) {
     sandbox box;
     fs::path tree = source.make(box);
-    for (const char* text_file : {"lib/cmake/quorrel/quorrelConfig.cmake",
-                                  "lib/cmake/quorrel/quorrelConfigVersion.cmake",
-                                  "lib/pkgconfig/quorrel.pc"}) {
+    // The PDBs too: they name sources below a fixed root, not the build's folders.
+    std::vector<std::string> files = {"lib/cmake/quorrel/quorrelConfig.cmake",
+                                      "lib/cmake/quorrel/quorrelConfigVersion.cmake",
+                                      "lib/pkgconfig/quorrel.pc"};
+    if (QUORREL_TREE_HAS_PDB) files.insert(files.end(), {"bin/quorrel.pdb", "bin/quorrel-view.pdb"});
+    for (const std::string& text_file : files) {
       std::string text = read_file(tree / text_file);
       EXPECT_FALSE(text.empty()) << source.name << ": " << text_file;
       for (const std::string& path : absolute_paths)

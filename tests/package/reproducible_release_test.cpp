@@ -1,5 +1,5 @@
 // A reproducible release: packing one build twice, installing it twice with
-// --strip, and building it twice from scratch give the same bytes. The only
+// --strip, and building it from scratch in two folders give the same bytes. The only
 // time recorded is SOURCE_DATE_EPOCH: in every archive entry, and in the PE
 // header of each binary that stripping rewrote (or the link's own, which
 // stripping kept).
@@ -131,27 +131,48 @@ TEST(reproducible_release, two_stripped_installs_give_the_same_bytes) {
   expect_no_time_of_its_own(box / "first", "install --strip");
 }
 
-// Two builds from scratch in the same folder, each packed: what a release
-// builder does twice to check a release.
-TEST(reproducible_release, two_builds_from_scratch_pack_the_same_bytes) {
+// Two checkouts in two folders, each built from scratch with the tree's preset
+// and packed: what a user does to check a release. Archive, images and PDBs
+// come out the same, though the folders' names differ in length, and one holds
+// a space and a non-ASCII letter.
+TEST(reproducible_release, two_checkouts_in_two_folders_build_the_same_bytes) {
   sandbox box;
+  const fs::path checkouts[] = {box / "first" / "quorrel", box / "second, r\xc3\xa9sum\xc3\xa9" / "quorrel"};
   std::vector<std::string> archives;
-  for (const char* round : {"first", "second"}) {
-    SCOPED_TRACE(round);
-    fs::path build = box / "build";
-    fs::remove_all(build);
-    command_result configured = run_command(
-        {QUORREL_CMAKE, "-S", QUORREL_SOURCE_DIR, "-B", build.string(), "-G", "Ninja",
-         "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_TOOLCHAIN_FILE=" QUORREL_CROSS_TOOLCHAIN,
-         "-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON"});
+  for (const fs::path& checkout : checkouts) {
+    SCOPED_TRACE(checkout);
+    fs::create_directories(checkout);
+    // The checkout's files as they are now, committed or not.
+    command_result copied = run_command(
+        {"sh", "-c",
+         "git -C \"$1\" ls-files -z --cached --others --exclude-standard |"
+         " tar -C \"$1\" --null --ignore-failed-read -T - -cf - | tar -C \"$2\" -xf -",
+         "copy", QUORREL_SOURCE_DIR, checkout.string()});
+    ASSERT_EQ(copied.exit_code, 0) << copied.output;
+    command_result configured =
+        run_command({"sh", "-c", "cd \"$1\" && \"$2\" --preset \"$3\" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON",
+                     "configure", checkout.string(), QUORREL_CMAKE, QUORREL_CROSS_PRESET});
     ASSERT_EQ(configured.exit_code, 0) << configured.output;
     // What the archive holds, not the test programs.
+    fs::path build = checkout / "build" / QUORREL_CROSS_PRESET;
     command_result built =
         run_command({QUORREL_CMAKE, "--build", build.string(), "--target", "quorrel",
                      "quorrel-view", "quorrel_msvc_import_library"});
     ASSERT_EQ(built.exit_code, 0) << built.output;
-    archives.push_back(read_file(packed_archive(box / round, build, source_date_text)));
+    archives.push_back(read_file(packed_archive(checkout.parent_path() / "package", build,
+                                                source_date_text)));
     ASSERT_FALSE(archives.back().empty());
+  }
+  // Each built file alike, to say which one differs, then the archives.
+  fs::path first = checkouts[0] / "build" / QUORREL_CROSS_PRESET;
+  fs::path second = checkouts[1] / "build" / QUORREL_CROSS_PRESET;
+  std::vector<std::string> built = {"bin/quorrel.dll", "bin/quorrel-view.exe",
+                                    "lib/libquorrel.dll.a", "lib/quorrel.lib"};
+  if (QUORREL_TREE_HAS_PDB) built.insert(built.end(), {"bin/quorrel.pdb", "bin/quorrel-view.pdb"});
+  for (const std::string& file : built) {
+    std::string bytes = read_file(first / file);
+    EXPECT_FALSE(bytes.empty()) << file;
+    EXPECT_TRUE(bytes == read_file(second / file)) << file << " differs";
   }
   EXPECT_TRUE(archives[0] == archives[1]) << "the two archives differ";
 }

@@ -112,11 +112,11 @@ TEST_P(subproject, takes_only_the_library_unless_asked) {
   expect_consumer_line_on_every_output(box, ran, which.fetched ? "FetchContent" : "add_subdirectory");
 
   // The consumer's install holds its program; quorrel's install tree (less the
-  // viewer, which the consumer did not build) only when asked for.
+  // viewer and its PDB, which the consumer did not build) only when asked for.
   std::vector<std::string> expected = {"bin/app.exe"};
   if (which.installs_quorrel) {
     for (const std::string& file : files_below(install_tree(box / "quorrel-tree")))
-      if (file != "bin/quorrel-view.exe") expected.push_back(file);
+      if (file.rfind("bin/quorrel-view.", 0) != 0) expected.push_back(file);
     std::sort(expected.begin(), expected.end());
   }
   command_result installed = run_command(

@@ -1,8 +1,10 @@
 // The symbols that ship with a clang build, installed or unpacked from the
-// release archive: quorrel.pdb is the PDB of the quorrel.dll beside it (the
-// GUID and age in the DLL's CodeView record are the PDB's), and it names the
-// five exported functions with their source file and lines, as Visual Studio
-// and WinDbg read them (llvm-pdbutil reads the same streams).
+// release archive: quorrel.pdb and quorrel-view.pdb are the PDBs of the images
+// beside them (the GUID and age in each image's CodeView record are the
+// PDB's), and quorrel.pdb names the five exported functions with their source
+// file (below the fixed source root, whatever folder the build ran in) and
+// lines, as Visual Studio and WinDbg read them (llvm-pdbutil reads the same
+// streams).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,6 +26,8 @@ const char* const exported_functions[] = {"zov_get_logger", "zov_set_logger_leve
                                           "zov_get_logger_level", "zov_write_log",
                                           "zov_set_log_dir"};
 const fs::path exports_source = fs::path(QUORREL_SOURCE_DIR) / "quorrel/src/exports.cpp";
+// How the PDB names that file.
+const std::string exports_source_in_pdb = QUORREL_PDB_SOURCE_ROOT "\\quorrel\\src\\exports.cpp";
 
 // The first match of `pattern` in `text`, group 1; "" when there is none.
 std::string first_match(const std::string& text, const std::string& pattern) {
@@ -45,27 +49,32 @@ std::string guid_of_bytes(const std::string& bytes) {
          b[9] + "-" + b[10] + b[11] + b[12] + b[13] + b[14] + b[15] + "}";
 }
 
-TEST(symbols, the_pdb_beside_the_dll_is_the_one_its_codeview_record_names) {
+TEST(symbols, the_pdb_beside_each_image_is_the_one_its_codeview_record_names) {
+  const std::pair<const char*, const char*> images[] = {{"quorrel.dll", "quorrel.pdb"},
+                                                        {"quorrel-view.exe", "quorrel-view.pdb"}};
   for (const auto& source : tree_sources) {
     SCOPED_TRACE(source.name);
     sandbox box;
     fs::path tree = source.make(box);
-    command_result dll = run_command(
-        {QUORREL_LLVM_READOBJ, "--coff-debug-directory", (tree / "bin/quorrel.dll").string()});
-    command_result pdb =
-        run_command({QUORREL_LLVM_PDBUTIL, "dump", "-summary", (tree / "bin/quorrel.pdb").string()});
-    ASSERT_EQ(dll.exit_code, 0) << dll.output;
-    ASSERT_EQ(pdb.exit_code, 0) << pdb.output;
+    for (const auto& [image_name, pdb_name] : images) {
+      SCOPED_TRACE(image_name);
+      command_result image = run_command(
+          {QUORREL_LLVM_READOBJ, "--coff-debug-directory", (tree / "bin" / image_name).string()});
+      command_result pdb =
+          run_command({QUORREL_LLVM_PDBUTIL, "dump", "-summary", (tree / "bin" / pdb_name).string()});
+      ASSERT_EQ(image.exit_code, 0) << image.output;
+      ASSERT_EQ(pdb.exit_code, 0) << pdb.output;
 
-    std::string pdb_guid = first_match(pdb.output, R"(GUID: (\{[0-9A-F-]+\}))");
-    std::string pdb_age = first_match(pdb.output, R"(Age: ([0-9]+))");
-    ASSERT_FALSE(pdb_guid.empty()) << pdb.output;
-    EXPECT_EQ(guid_of_bytes(first_match(dll.output, R"(PDBGUID: \(([0-9A-F ]+)\))")), pdb_guid)
-        << dll.output;
-    EXPECT_EQ(first_match(dll.output, R"(PDBAge: ([0-9]+))"), pdb_age) << dll.output;
-    // Only the file's name: a debugger looks beside the DLL and on its symbol
-    // path, and the build machine's folders stay out of the DLL.
-    EXPECT_EQ(first_match(dll.output, R"(PDBFileName: (\S+))"), "quorrel.pdb") << dll.output;
+      std::string pdb_guid = first_match(pdb.output, R"(GUID: (\{[0-9A-F-]+\}))");
+      std::string pdb_age = first_match(pdb.output, R"(Age: ([0-9]+))");
+      ASSERT_FALSE(pdb_guid.empty()) << pdb.output;
+      EXPECT_EQ(guid_of_bytes(first_match(image.output, R"(PDBGUID: \(([0-9A-F ]+)\))")), pdb_guid)
+          << image.output;
+      EXPECT_EQ(first_match(image.output, R"(PDBAge: ([0-9]+))"), pdb_age) << image.output;
+      // Only the file's name: a debugger looks beside the image and on its
+      // symbol path, and the build machine's folders stay out of the image.
+      EXPECT_EQ(first_match(image.output, R"(PDBFileName: (\S+))"), pdb_name) << image.output;
+    }
   }
 }
 
@@ -155,7 +164,7 @@ TEST(symbols, the_pdb_names_each_export_with_its_source_file_and_lines) {
     auto found = functions.find(function);
     ASSERT_NE(found, functions.end()) << "no S_GPROC32 record";
     source_line at = line_of(lines.output, found->second);
-    EXPECT_EQ(fs::path(at.file), exports_source);
+    EXPECT_EQ(at.file, exports_source_in_pdb);
     auto [first, last] = body_of(function);
     ASSERT_NE(first, 0) << "no definition in " << exports_source;
     EXPECT_GE(at.line, first);

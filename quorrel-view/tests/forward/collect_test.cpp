@@ -1,7 +1,7 @@
 // The shipped collector configurations for quorrel's log files: rsyslog's
 // (imfile) end to end against files that the real DLL writes under Wine, in
-// both architectures, one still being written; and the regular expression
-// for agents that take a parser pattern.
+// both architectures, one still being written while rsyslog restarts; and the
+// regular expression for agents that take a parser pattern.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -65,16 +65,26 @@ TEST(collect, rsyslog_reads_log_files_of_both_architectures_into_fields) {
     // The file is still open: every line but the last arrives as it is
     // written, the last once imfile's read timeout has passed.
     ASSERT_TRUE(rsyslog.wait_for(file_cases.size(), 30)) << rsyslog.log();
+    // A restart in the middle: rsyslog goes on from the position it kept, so
+    // that no line arrives twice (counted below) and the later one arrives.
+    rsyslog.stop();
+    ASSERT_TRUE(rsyslog.start()) << rsyslog.log();
     std::ofstream(box / "go") << "go";
     program_result ended = host.wait();
     EXPECT_EQ(ended.exit_code, 0);
     ASSERT_TRUE(rsyslog.wait_for(file_cases.size() + 1, 30)) << rsyslog.log();
     rsyslog.stop();
 
-    std::vector<wine_test::fs::path> logs;
-    for (const auto& file : wine_test::files_in(box.dir()))
+    // The positions went to the configuration's work directory (here the
+    // box); without one, rsyslog puts them in "/", which an unprivileged
+    // rsyslog cannot write, and after a restart sends every line again.
+    std::vector<wine_test::fs::path> logs, positions;
+    for (const auto& file : wine_test::files_in(box.dir())) {
       if (file.extension() == ".log") logs.push_back(file);
+      if (file.filename().string().rfind("imfile-state:", 0) == 0) positions.push_back(file);
+    }
     ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(positions.size(), 1u);
     std::vector<received> got = rsyslog.messages();
     ASSERT_EQ(got.size(), file_cases.size() + 1);
     std::vector<file_case> expected = file_cases;

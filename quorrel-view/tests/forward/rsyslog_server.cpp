@@ -119,10 +119,13 @@ std::string shipped_config(const std::string& name, const fs::path& dir, int por
   std::string config =
       wine_test::read_file(fs::path(QUORREL_SOURCE_DIR) / "packaging/collect" / name);
   replace_all(config, "/var/log/quorrel", dir.string());
+  replace_all(config, "/var/spool/rsyslog", dir.string());  // imfile's reading positions
   replace_all(config, "port=\"514\"",
               "address=\"127.0.0.1\" port=\"" + std::to_string(port) + "\"");
-  // Its reading positions, for imfile.
-  return "global(workDirectory=\"" + dir.string() + "\")\n" + config;
+  // A configuration without a work directory of its own gets one here.
+  if (config.find("workDirectory") == std::string::npos)
+    config = "global(workDirectory=\"" + dir.string() + "\")\n" + config;
+  return config;
 }
 
 rsyslog_server::rsyslog_server(fs::path dir, std::string config, fs::path output)

@@ -106,14 +106,12 @@ TEST(module_exports, export_directory_holds_the_five_names_in_alphabetical_ordin
             std::vector<std::string>{"quorrel.dll"});
   std::vector<std::string> base = captures(exports, std::regex(R"(Ordinal Base\s+(\d+)\s*)"));
   ASSERT_EQ(base.size(), 1u);
-  // No data, no forwarders, no unnamed entries: five addresses and five names.
-  // GNU ld starts the table at ordinal 1; lld 14 at 0, with that slot empty
-  // (no address, so no export).
-  const bool empty_ordinal_0 = base.front() == "0";
-  if (!empty_ordinal_0) EXPECT_EQ(base.front(), "1");
+  // No data, no forwarders, no unnamed entries: five addresses and five names,
+  // from ordinal 1 (the package tests read the same from the bytes).
+  EXPECT_EQ(base.front(), "1");
   std::string counts = between(exports, "Number in:", "Table Addresses");
   EXPECT_EQ(captures(counts, std::regex(R"(\s*Export Address Table\s+([0-9a-fA-F]+)\s*)")),
-            std::vector<std::string>{empty_ordinal_0 ? "00000006" : "00000005"});
+            std::vector<std::string>{"00000005"});
   EXPECT_EQ(captures(counts, std::regex(R"(\s*\[Name Pointer/Ordinal\] Table\s+([0-9a-fA-F]+)\s*)")),
             std::vector<std::string>{"00000005"});
   EXPECT_EQ(captures(exports, std::regex(R"(\s*\[\s*\d+\] \+base\[\s*\d+\]\s+[0-9a-fA-F]+ (.*))")),
