@@ -41,6 +41,10 @@ void destroy_log_writer() {
   writer.destroy();
 }
 
+std::uint32_t log_writer_lock_entries() noexcept {
+  return writer.exists() ? writer.object().lock.entries() : 0;
+}
+
 int write_message(logger& target, std::int32_t level, const char* format,
                   std::va_list args) noexcept {
   char message[message_capacity];

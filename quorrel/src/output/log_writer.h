@@ -9,7 +9,7 @@
 #include "output/stamp_clock.h"
 #include "owned_array.h"
 #include "platform/platform.h"
-#include "platform/reentrant_lock.h"
+#include "lock/reentrant_lock.h"
 
 struct logger;
 
@@ -42,6 +42,9 @@ log_writer& get_log_writer() noexcept;
 
 // Exit-time teardown: closes an open log file, releases log_dir, deletes the lock.
 void destroy_log_writer();
+
+// The entries held of the log_writer's lock; 0 before it is made.
+std::uint32_t log_writer_lock_entries() noexcept;
 
 // Longest message that a line carries; the message buffer adds a NUL.
 inline constexpr std::size_t message_capacity = 8192;
