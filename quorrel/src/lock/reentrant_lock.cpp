@@ -14,7 +14,7 @@ constexpr int yielding_looks = 10;
 // A sleeper looks again after this long even when no wake came: the lock may
 // have been left free for it by a waiter that was ended while it asked for
 // fairness, or its holder may have been stopped while the process ends.
-constexpr std::uint32_t sleep_timeout_ms = 10;
+constexpr std::uint32_t sleep_timeout_ms = 100;
 // While the process ends: sleeps that find the lock held with no owner written
 // (its holder was stopped between taking the word and writing its id) before
 // it is taken over.

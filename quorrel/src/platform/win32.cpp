@@ -125,6 +125,9 @@ wake_by_address_function wake_by_address_single;
 using shutdown_in_progress_function = BOOLEAN(NTAPI*)();
 shutdown_in_progress_function dll_shutdown_in_progress;
 
+// Ticks per second of QueryPerformanceCounter, read at load; never 0.
+std::uint64_t counter_frequency = 1;
+
 // Set by the tests only, to run the waits of older Windows on a newer one.
 constexpr wchar_t event_waits_switch[] = L"QUORREL_TEST_EVENT_WAITS";
 
@@ -146,6 +149,9 @@ constexpr DWORD nap_ms = 1;
 }  // namespace
 
 void prepare_waiting() {
+  LARGE_INTEGER frequency;
+  if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0)
+    counter_frequency = static_cast<std::uint64_t>(frequency.QuadPart);
   dll_shutdown_in_progress =
       loaded_function<shutdown_in_progress_function>(L"ntdll.dll", "RtlDllShutdownInProgress");
   if (GetEnvironmentVariableW(event_waits_switch, /*buffer=*/nullptr, /*size=*/0) != 0) return;
@@ -177,16 +183,10 @@ bool thread_has_ended(std::uint32_t id) {
 bool process_ending() { return dll_shutdown_in_progress != nullptr && dll_shutdown_in_progress(); }
 
 std::uint64_t read_steady_microseconds() {
-  static const LONGLONG frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f.QuadPart;
-  }();
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   std::uint64_t ticks = static_cast<std::uint64_t>(now.QuadPart);
-  std::uint64_t per_second = static_cast<std::uint64_t>(frequency);
-  return ticks / per_second * 1'000'000 + ticks % per_second * 1'000'000 / per_second;
+  return ticks / counter_frequency * 1'000'000 + ticks % counter_frequency * 1'000'000 / counter_frequency;
 }
 
 void yield_processor() { SwitchToThread(); }
