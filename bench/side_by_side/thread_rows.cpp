@@ -339,10 +339,12 @@ class thread_table {
          },
          true, 1.0},
     };
+    // The baselines write a finished line and quorrel formats its own, so one
+    // CPU compares what each keeps of its own one thread's lines.
     const criterion one_cpu[] = {
-        {"lines per second / plain section's",
+        {"lines per second / one thread's, / plain section's same",
          [](const thread_table& t, int n, int c) {
-           return t.over_plain(n, c, [](const thread_figures& f, std::size_t r) { return f.lines_per_s[r]; });
+           return t.share(lock_kind::quorrel, n, c) / t.share(lock_kind::plain_section, n, c);
          },
          false, 1.0},
     };

@@ -6,11 +6,14 @@ namespace {
 
 // A line holds the lock for a few microseconds: a waiter first looks for a
 // while, pausing, then lets other threads run between looks (the holder may be
-// waiting for this processor), before it sleeps. It spins only while no one
-// sleeps: once threads queue, one more would only burn a processor.
+// waiting for this processor), before it sleeps; and again after each wake.
 constexpr int pausing_looks = 20;
 constexpr int pauses_per_look = 8;
 constexpr int yielding_looks = 10;
+// Looks of a waiter that asked for fairness, yielding between them: it waits
+// awake for the lock that running threads now leave to it, unless the holder
+// keeps it for longer than some lines' holds.
+constexpr int asking_looks = 2000;
 // A sleeper looks again after this long even when no wake came: the lock may
 // have been left free for it by a waiter that was ended while it asked for
 // fairness, or its holder may have been stopped while the process ends.
@@ -23,44 +26,49 @@ constexpr int ownerless_sleeps_before_take_over = 5;
 }  // namespace
 
 bool reentrant_lock::enter_contended(std::uint32_t me) noexcept {
-  for (int look = 0; look < pausing_looks + yielding_looks; ++look) {
-    std::uint32_t s = state_.load(std::memory_order_relaxed);
-    if ((s & (sleepers | fairness_wanted)) != 0) break;
-    if ((s & held) == 0) {
-      if (state_.compare_exchange_weak(s, s | held, std::memory_order_acquire,
-                                       std::memory_order_relaxed))
-        return false;
-      continue;
-    }
-    if (look < pausing_looks)
-      for (int pause = 0; pause < pauses_per_look; ++pause) platform::spin_pause();
-    else
-      platform::yield_processor();
-  }
-
   bool slept = false;
+  bool asked = false;  // for fairness: from then on it waits awake, as far as it can
   std::uint64_t sleeping_since = 0;
   int ownerless_sleeps = 0;
   for (;;) {
+    // A running thread takes a free lock, unless a long waiter asked for the
+    // next entry: then only a thread that slept takes it. A thread that slept
+    // takes the lock for the queue: others may still sleep, so its leave wakes
+    // one; and its entry answers a request for fairness, its own or another
+    // sleeper's, who asks again.
     std::uint32_t s = state_.load(std::memory_order_relaxed);
-    if ((s & held) == 0 && (slept || (s & fairness_wanted) == 0)) {
-      // A thread that slept takes the lock for the queue: others may still
-      // sleep, so its leave wakes one; and its entry answers a request for
-      // fairness, its own or another sleeper's, who asks again if it must.
-      std::uint32_t taken = slept ? held | sleepers : s | held;
-      if (state_.compare_exchange_weak(s, taken, std::memory_order_acquire,
-                                       std::memory_order_relaxed))
-        return false;
-      continue;
+    int looks = asked ? asking_looks : pausing_looks + yielding_looks;
+    for (int look = 0; look < looks; ++look) {
+      if ((s & held) == 0 && (slept || (s & fairness_wanted) == 0)) {
+        std::uint32_t taken = slept ? held | sleepers : s | held;
+        if (state_.compare_exchange_weak(s, taken, std::memory_order_acquire,
+                                         std::memory_order_relaxed))
+          return false;
+        continue;
+      }
+      if (asked && (s & fairness_wanted) == 0 &&
+          !state_.compare_exchange_weak(s, s | fairness_wanted, std::memory_order_relaxed,
+                                        std::memory_order_relaxed))
+        continue;
+      if (look < pausing_looks)
+        for (int pause = 0; pause < pauses_per_look; ++pause) platform::spin_pause();
+      else
+        platform::yield_processor();
+      s = state_.load(std::memory_order_relaxed);
     }
+    if ((s & held) == 0 && (slept || (s & fairness_wanted) == 0)) continue;
     if ((s & held) != 0 && platform::process_ending() &&
         take_over_from_ended(me, ownerless_sleeps))
       return true;
-    std::uint32_t sleeping = s | sleepers;
-    if (slept && platform::read_steady_microseconds() - sleeping_since >= fair_wait_us)
-      sleeping |= fairness_wanted;
-    if (sleeping != s && !state_.compare_exchange_weak(s, sleeping, std::memory_order_relaxed,
-                                                       std::memory_order_relaxed))
+    if (slept && !asked &&
+        platform::read_steady_microseconds() - sleeping_since >= fair_wait_us) {
+      asked = true;
+      continue;
+    }
+    // Asleep even after asking, when the holder has held the lock for long.
+    std::uint32_t sleeping = s | sleepers | (asked ? fairness_wanted : 0);
+    if (sleeping != s && !state_.compare_exchange_strong(s, sleeping, std::memory_order_relaxed,
+                                                         std::memory_order_relaxed))
       continue;
     if (!slept) sleeping_since = platform::read_steady_microseconds();
     platform::wait_while(waits_, state_, sleeping, sleep_timeout_ms);

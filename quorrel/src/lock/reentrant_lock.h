@@ -53,7 +53,7 @@ class reentrant_lock {
     owner_.store(0, std::memory_order_relaxed);
     // A starving waiter's request outlives the leave: the next entry is its.
     std::uint32_t before = state_.fetch_and(fairness_wanted, std::memory_order_release);
-    if ((before & sleepers) != 0) platform::wake_one(waits_, state_);
+    if ((before & (sleepers | fairness_wanted)) != 0) platform::wake_one(waits_, state_);
   }
 
   // The holder's entries, 0 when free; for checks while no other thread runs.
@@ -66,7 +66,7 @@ class reentrant_lock {
   static constexpr std::uint32_t sleepers = 2;         // a thread may sleep on the word
   static constexpr std::uint32_t fairness_wanted = 4;  // a long waiter: running threads queue
   // How long a waiter waits before it asks for the next entry.
-  static constexpr std::uint64_t fair_wait_us = 500;
+  static constexpr std::uint64_t fair_wait_us = 200;
 
  private:
   bool enter_contended(std::uint32_t me) noexcept;
