@@ -3,8 +3,9 @@
 // A state word, an owner id and a depth. A free lock is taken by whichever
 // running thread comes first (no queue to join: an uncontended entry and leave
 // are one interlocked operation each); a waiter spins briefly, then sleeps on
-// the word. A waiter that has waited longer than fair_wait_us asks running
-// threads to queue behind it, so no thread starves. A thread ended while it
+// the word. A waiter that has slept longer than fair_wait_us asks running
+// threads to leave the next entry to a thread that slept, and waits awake for
+// it, so no thread starves. A thread ended while it
 // waits leaves nothing behind that slows later lines: at most one extra wake,
 // or one timed sleep of the next waiter. A thread ended while it holds the
 // lock leaves it held, as with a critical section; only while the process
