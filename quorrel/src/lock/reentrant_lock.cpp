@@ -13,7 +13,7 @@ constexpr int yielding_looks = 10;
 // Looks of a waiter that asked for fairness, yielding between them: it waits
 // awake for the lock that running threads now leave to it, unless the holder
 // keeps it for longer than some lines' holds.
-constexpr int asking_looks = 2000;
+constexpr int asking_looks = 200;
 // A sleeper looks again after this long even when no wake came: the lock may
 // have been left free for it by a waiter that was ended while it asked for
 // fairness, or its holder may have been stopped while the process ends.

@@ -67,7 +67,7 @@ class reentrant_lock {
   static constexpr std::uint32_t sleepers = 2;         // a thread may sleep on the word
   static constexpr std::uint32_t fairness_wanted = 4;  // a long waiter: running threads queue
   // How long a waiter waits before it asks for the next entry.
-  static constexpr std::uint64_t fair_wait_us = 200;
+  static constexpr std::uint64_t fair_wait_us = 500;
 
  private:
   bool enter_contended(std::uint32_t me) noexcept;
