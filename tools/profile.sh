@@ -5,8 +5,9 @@
 # callgrind, which counts instructions repeatably, and prints the split of
 # zov_write_log's inclusive count. Two things differ from quorrel.dll under
 # Wine: what msvcrt formats in the DLL, glibc's vsnprintf formats here, and
-# clock, lock and write are the test platform's in-memory stand-ins (each with
-# its own bookkeeping mutex), not Windows. tools/bench.sh times the DLL and the
+# clock and write are the test platform's in-memory stand-ins (each with its
+# own bookkeeping mutex), and the lock's inlined entry and leave may count
+# with the rest of the core, not Windows. tools/bench.sh times the DLL and the
 # Windows steps alone under Wine.
 # Not part of the test suite.
 # Usage: tools/profile.sh [lines] [plain|float]
@@ -39,9 +40,10 @@ callgrind_annotate --inclusive=yes --auto=no --threshold=100 "$out" | awk -v lin
     else if ($0 ~ /platform::read_system_time\(/) add("clock read", "utc", count)
     else if ($0 ~ /platform::local_time_of\(/) add("clock read", "local", count)
     else if ($0 ~ /quorrel::line_stamp::line_stamp\(/) add("clock read", "stamp", count)
-    else if ($0 ~ /platform::lock_enter\(/) keep("lock enter", count)
-    else if ($0 ~ /platform::lock_leave\(/) keep("lock leave", count)
-    else if ($0 ~ /quorrel::write_log_file\(/) keep("log file write", count)
+    else if ($0 ~ /reentrant_lock::enter\(/) add("lock enter", "enter", count)
+    else if ($0 ~ /platform::current_thread_id\(/) add("lock enter", "thread id", count)
+    else if ($0 ~ /reentrant_lock::leave\(/) keep("lock leave", count)
+    else if ($0 ~ /quorrel::log_file::write\(/) keep("log file write", count)
   }
   END {
     if (total == 0) { print "no zov_write_log in the profile"; exit 1 }

@@ -1,7 +1,8 @@
 // The threads section: threads writing file lines at once. quorrel beside the
 // baselines of a lock around one WriteFile of the finished line: a plain
 // CRITICAL_SECTION, the same with a spin count, and an SRW lock; at 1 to 64
-// threads, with every CPU and again with the process held to two. Each run
+// threads, with every CPU and again with the process held to two CPUs and to
+// one. Each run
 // lets its threads write for a fixed window and gives the rate of all threads
 // together, the latency of one call (p50, p99, p99.9, max), the fairness
 // (least over most lines per thread in the window) and the CPU time per line
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +29,8 @@ namespace {
 constexpr int round_count = 5;
 constexpr int window_ms = 400;
 constexpr int thread_counts[] = {1, 2, 4, 8, 16, 32, 64};
-constexpr int held_cpu_count = 2;
+// The process is run with every CPU, then held to two, then to one.
+constexpr int held_cpu_counts[] = {0, 2, 1};
 constexpr DWORD section_spin_count = 4000;
 
 enum class lock_kind { quorrel, plain_section, spinning_section, srw_lock };
@@ -233,13 +236,14 @@ void release_cpus() {
 }
 
 std::string cpus_name(int cpus) {
-  return cpus == 0 ? "every CPU" : "held to " + std::to_string(cpus) + " CPUs";
+  if (cpus == 0) return "every CPU";
+  return cpus == 1 ? "held to one CPU" : "held to " + std::to_string(cpus) + " CPUs";
 }
 
 class thread_table {
  public:
   thread_table() {
-    for (int cpus : {0, held_cpu_count})
+    for (int cpus : held_cpu_counts)
       for (int threads : thread_counts)
         for (lock_kind kind : lock_kinds) all_.push_back({kind, threads, cpus});
   }
@@ -291,62 +295,79 @@ class thread_table {
       }
   }
 
-  // quorrel against the plain section at 2 to 64 threads: each goal's worst count.
+  // A figure of quorrel's over the plain section's, round by round.
+  template <class Figure>
+  double over_plain(int threads, int cpus, Figure figure) const {
+    const thread_figures &q = find(lock_kind::quorrel, threads, cpus),
+                         &s = find(lock_kind::plain_section, threads, cpus);
+    return paired([&](std::size_t r) { return figure(q, r) / figure(s, r); });
+  }
+
+  // quorrel's goals at 2 to 64 threads (1 to 64 held to one CPU): each
+  // goal's worst thread count.
   void add_goals(int cpus, goal_list& goals) const {
     const std::string where = "threads (" + cpus_name(cpus) + "): ";
-    goals.at_least(where + "8 threads' lines per second / one thread's",
-                   share(lock_kind::quorrel, 8, cpus), 0.8);
     struct criterion {
       const char* row;
-      double (*ratio)(const thread_table&, int threads, int cpus);
+      double (*value)(const thread_table&, int threads, int cpus);
       bool at_most;
       double aim;
     };
-    const criterion criteria[] = {
-        {"fairness / plain section's",
-         [](const thread_table& t, int n, int c) {
-           const thread_figures &q = t.find(lock_kind::quorrel, n, c),
-                                &s = t.find(lock_kind::plain_section, n, c);
-           return t.paired([&](std::size_t r) { return q.fairness[r] / s.fairness[r]; });
-         },
+    const criterion every_cpu_count[] = {
+        {"lines per second / one thread's",
+         [](const thread_table& t, int n, int c) { return t.share(lock_kind::quorrel, n, c); },
          false, 0.8},
+        {"least / busiest thread's lines",
+         [](const thread_table& t, int n, int c) {
+           return t.find(lock_kind::quorrel, n, c).fairness.median();
+         },
+         false, 0.5},
         {"p99.9 latency / plain section's",
          [](const thread_table& t, int n, int c) {
-           const thread_figures &q = t.find(lock_kind::quorrel, n, c),
-                                &s = t.find(lock_kind::plain_section, n, c);
-           return t.paired([&](std::size_t r) { return q.p999_ns[r] / s.p999_ns[r]; });
+           return t.over_plain(n, c, [](const thread_figures& f, std::size_t r) { return f.p999_ns[r]; });
+         },
+         true, 1.0},
+        {"max latency / plain section's",
+         [](const thread_table& t, int n, int c) {
+           return t.over_plain(n, c, [](const thread_figures& f, std::size_t r) { return f.max_ns[r]; });
          },
          true, 1.0},
         {"CPU per line, x its 1 thread's, / plain section's",
          [](const thread_table& t, int n, int c) {
-           const thread_figures &q1 = t.find(lock_kind::quorrel, 1, c),
-                                &qn = t.find(lock_kind::quorrel, n, c),
-                                &s1 = t.find(lock_kind::plain_section, 1, c),
-                                &sn = t.find(lock_kind::plain_section, n, c);
-           return t.paired([&](std::size_t r) {
-             return (qn.cpu_ns_per_line[r] / q1.cpu_ns_per_line[r]) /
-                    (sn.cpu_ns_per_line[r] / s1.cpu_ns_per_line[r]);
-           });
+           return t.cpu_growth(lock_kind::quorrel, n, c) /
+                  t.cpu_growth(lock_kind::plain_section, n, c);
          },
          true, 1.0},
     };
-    for (const criterion& c : criteria) {
-      double worst = c.at_most ? 0 : 1e300;
+    // The baselines write a finished line and quorrel formats its own, so one
+    // CPU compares what each keeps of its own one thread's lines.
+    const criterion one_cpu[] = {
+        {"lines per second / one thread's, / plain section's same",
+         [](const thread_table& t, int n, int c) {
+           return t.share(lock_kind::quorrel, n, c) / t.share(lock_kind::plain_section, n, c);
+         },
+         false, 1.0},
+    };
+    bool held_to_one = cpus == 1;
+    const criterion* begin = held_to_one ? std::begin(one_cpu) : std::begin(every_cpu_count);
+    const criterion* end = held_to_one ? std::end(one_cpu) : std::end(every_cpu_count);
+    for (const criterion* c = begin; c != end; ++c) {
+      double worst = c->at_most ? 0 : 1e300;
       int worst_threads = 0;
       for (int threads : thread_counts) {
-        if (threads == 1) continue;
-        double r = c.ratio(*this, threads, cpus);
-        if (c.at_most ? r > worst : r < worst) {
-          worst = r;
+        if (threads == 1 && !held_to_one) continue;
+        double v = c->value(*this, threads, cpus);
+        if (c->at_most ? v > worst : v < worst) {
+          worst = v;
           worst_threads = threads;
         }
       }
-      std::string row =
-          where + c.row + ", worst of 2-64 threads: " + std::to_string(worst_threads);
-      if (c.at_most)
-        goals.at_most(row, worst, c.aim);
+      std::string row = where + c->row + ", worst of " + (held_to_one ? "1" : "2") +
+                        "-64 threads: " + std::to_string(worst_threads);
+      if (c->at_most)
+        goals.at_most(row, worst, c->aim);
       else
-        goals.at_least(row, worst, c.aim);
+        goals.at_least(row, worst, c->aim);
     }
   }
 
@@ -365,10 +386,13 @@ bool run_threads_section(const bench_context& context, goal_list& goals) {
     return false;
   }
   thread_table table;
-  int held = 0;
+  bool held_to[3] = {true, false, false};  // by the number of CPUs; 0: every CPU
   for (int round = 0; round < round_count; ++round)
-    for (int cpus : {0, held_cpu_count}) {
-      if (cpus != 0 && (held = hold_to_cpus(cpus)) == 0) continue;
+    for (int cpus : held_cpu_counts) {
+      if (cpus != 0 && !(held_to[cpus] = hold_to_cpus(cpus) == cpus)) {
+        release_cpus();
+        continue;
+      }
       // Each round starts one run further on, so that none always follows the same.
       std::vector<thread_figures*> figures = table.at(cpus);
       for (std::size_t k = 0; k < figures.size(); ++k)
@@ -379,14 +403,14 @@ bool run_threads_section(const bench_context& context, goal_list& goals) {
         }
       if (cpus != 0) release_cpus();
     }
-  table.print(0);
-  table.add_goals(0, goals);
-  if (held == 0) {
-    std::printf("\nthe process could not be held to %d CPUs\n", held_cpu_count);
-    goals.unmeasured("threads (held to 2 CPUs)", "as with every CPU", "affinity refused");
-  } else {
-    table.print(held_cpu_count);
-    table.add_goals(held_cpu_count, goals);
+  for (int cpus : held_cpu_counts) {
+    if (!held_to[cpus]) {
+      std::printf("\nthe process could not be held to %d CPUs\n", cpus);
+      goals.unmeasured("threads (" + cpus_name(cpus) + ")", "see every CPU", "affinity refused");
+      continue;
+    }
+    table.print(cpus);
+    table.add_goals(cpus, goals);
   }
   std::printf("  /1thr: over the same contender's figure with one thread, the median of each "
               "round's own ratio.\n  least/most: the fewest lines of one thread over the most, "

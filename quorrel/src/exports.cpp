@@ -8,7 +8,6 @@
 #include "loggers/logger.h"
 #include "loggers/logger_registry.h"
 #include "loggers/root_logger.h"
-#include "output/log_file.h"
 #include "output/log_writer.h"
 #include "quorrel.h"
 

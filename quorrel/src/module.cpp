@@ -11,6 +11,7 @@
 namespace quorrel {
 
 void on_process_attach() noexcept {
+  platform::prepare_waiting();  // before the first lock is made
   // Without finish_detach on the list nothing flushes standard output at
   // detach, so every line is then written at once rather than held back.
   bool flushed_at_detach = platform::append_exit_teardown(finish_detach);

@@ -3,7 +3,7 @@
 
 namespace quorrel {
 
-// Appends finish_detach to the exit-time list first, so that it runs after
+// Finds the system's wait services for the locks; appends finish_detach to the exit-time list first, so that it runs after
 // every other teardown, and binds the library's standard output stream; makes
 // the classic locale for formatting and reads the executable's path, both of
 // which must not happen later under the library's locks; then makes the root

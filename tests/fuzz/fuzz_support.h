@@ -82,7 +82,7 @@ class simulated_load {
   void detach() {
     if (detached_) return;
     detached_ = true;
-    require(tp::state().lock_entries_held == 0, "a lock entry was left held");
+    require(tp::lock_entries_held() == 0, "a lock entry was left held");
     tp::run_exit_list();
     require(tp::state().locks_alive == 0, "a lock outlived the detach");
     require(tp::state().blocks_alive == 0, "an allocation outlived the detach");

@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       failing_allocation = 0;
       model.asked(record, got, failed);
     }
-    require(tp::state().lock_entries_held == 0, "a lock entry was left held");
+    require(tp::lock_entries_held() == 0, "a lock entry was left held");
     model.check_registry();
   }
   return 0;

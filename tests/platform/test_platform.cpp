@@ -1,6 +1,9 @@
 // The platform services in memory, recording every request; see test_platform.h.
 #include "test_platform.h"
 
+#include "loggers/logger_registry.h"
+#include "output/log_writer.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +11,11 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <chrono>
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace quorrel::test_platform {
 namespace {
@@ -18,11 +25,36 @@ std::recursive_mutex& guard() {
   return m;
 }
 
-using lock_type = std::recursive_mutex;
-static_assert(sizeof(lock_type) <= sizeof(platform::lock_storage::bytes), "lock storage too small");
+// Thread ids as a system gives them: from 1, never reused, each marked ended
+// when its thread ends.
+std::mutex& ended_threads_guard() {
+  static std::mutex m;
+  return m;
+}
+std::set<std::uint32_t>& ended_threads() {
+  static std::set<std::uint32_t> ids;
+  return ids;
+}
+std::atomic<std::uint32_t> last_thread_id{0};
+struct thread_identity {
+  std::uint32_t id = ++last_thread_id;
+  ~thread_identity() {
+    std::lock_guard<std::mutex> ended_guard(ended_threads_guard());
+    ended_threads().insert(id);
+  }
+};
+thread_local thread_identity this_thread;
 
-lock_type& native_lock(platform::lock_storage& lock) {
-  return *std::launder(reinterpret_cast<lock_type*>(lock.bytes));
+std::atomic<bool> process_ends{false};
+std::atomic<bool> random_yields{false};
+
+// A yield now and then, where the lock calls the platform, so that threads
+// interleave in ever other ways.
+void maybe_yield() {
+  if (!random_yields.load(std::memory_order_relaxed)) return;
+  thread_local std::uint32_t seed = 0x9E3779B9u * this_thread.id;
+  seed = seed * 1664525u + 1013904223u;
+  if ((seed >> 28) < 3) sched_yield();
 }
 
 platform::file_handle next_handle = 0x100;
@@ -84,6 +116,13 @@ using recording = std::lock_guard<std::recursive_mutex>;
 state_t& state() {
   static state_t s;
   return s;
+}
+
+void set_process_ending(bool ending) { process_ends.store(ending); }
+void set_random_yields(bool on) { random_yields.store(on); }
+
+int lock_entries_held() {
+  return static_cast<int>(log_writer_lock_entries() + logger_registry_lock_entries());
 }
 
 void reset() {
@@ -196,37 +235,63 @@ void release(void* block) {
   --tp::state().blocks_alive;
 }
 
-void lock_init(lock_storage& lock) {
+void lock_waits_init(lock_waits& waits) {
   tp::leave_own_error_codes();
-  new (lock.bytes) tp::lock_type();
+  waits.event = 0;
   hold h(tp::guard());
   ++tp::state().locks_alive;
 }
 
-bool lock_enter(lock_storage& lock) {
+void lock_waits_delete(lock_waits&) {
   tp::leave_own_error_codes();
-  tp::native_lock(lock).lock();
-  hold h(tp::guard());
-  ++tp::state().lock_entries_held;
-  return false;
-}
-
-void lock_leave(lock_storage& lock) {
-  tp::leave_own_error_codes();
-  {
-    hold h(tp::guard());
-    --tp::state().lock_entries_held;
-  }
-  tp::native_lock(lock).unlock();
-}
-
-void lock_delete(lock_storage& lock) {
-  tp::leave_own_error_codes();
-  std::destroy_at(&tp::native_lock(lock));
   hold h(tp::guard());
   --tp::state().locks_alive;
   tp::state().events.push_back("lock_delete");
 }
+
+// The host's own wait on a word: a futex, which sleeps only while the word
+// holds the value and keeps no wake for later.
+void wait_while(lock_waits&, const std::atomic<std::uint32_t>& word, std::uint32_t value,
+                std::uint32_t timeout_ms) {
+  tp::leave_own_error_codes();
+  tp::maybe_yield();
+  timespec timeout{static_cast<time_t>(timeout_ms / 1000),
+                   static_cast<long>(timeout_ms % 1000) * 1'000'000};
+  syscall(SYS_futex, &word, FUTEX_WAIT_PRIVATE, value, &timeout, nullptr, 0);
+}
+
+void wake_one(lock_waits&, std::atomic<std::uint32_t>& word) {
+  tp::leave_own_error_codes();
+  tp::maybe_yield();
+  syscall(SYS_futex, &word, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void prepare_waiting() { tp::leave_own_error_codes(); }
+
+std::uint32_t current_thread_id() {
+  tp::maybe_yield();
+  return tp::this_thread.id;
+}
+
+bool thread_has_ended(std::uint32_t id) {
+  tp::leave_own_error_codes();
+  std::lock_guard<std::mutex> ended_guard(tp::ended_threads_guard());
+  return tp::ended_threads().count(id) != 0;
+}
+
+bool process_ending() {
+  tp::leave_own_error_codes();
+  return tp::process_ends.load();
+}
+
+std::uint64_t read_steady_microseconds() {
+  tp::leave_own_error_codes();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+void spin_pause() { tp::maybe_yield(); }
 
 local_time read_local_time() {
   tp::leave_own_error_codes();

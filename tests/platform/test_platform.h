@@ -54,7 +54,6 @@ struct state_t {
                                                      // write_standard_output, in order
   int locks_alive = 0;                               // initialised, not yet deleted
   long blocks_alive = 0;                             // allocated, not yet released
-  int lock_entries_held = 0;                         // entries not yet left, all locks
   long clock_reads = 0;                              // local and UTC reads
   long local_conversions = 0;                        // calls of local_time_of
   bool formatting_prepared = false;                  // between prepare and release
@@ -84,6 +83,16 @@ bool call_failure_fired(service which);
 
 // The one instance, shared with the platform functions.
 state_t& state();
+
+// The entries not yet left of the library's locks (its log_writer's and its
+// registry's); call while no other thread is inside the library.
+int lock_entries_held();
+
+// What process_ending answers from now on (false at first): a process whose
+// other threads the system has stopped.
+void set_process_ending(bool ending);
+// Yields at random where the lock calls the platform (off at first).
+void set_random_yields(bool on);
 
 // Returns the platform to its first state: nothing recorded, no fault armed.
 void reset();

@@ -97,7 +97,7 @@ TEST_F(allocation_walk, every_allocation_of_every_call_may_fail) {
       bool fired = tp::allocation_failure_fired();
       tp::fail_allocation(0);
 
-      EXPECT_EQ(tp::state().lock_entries_held, 0);
+      EXPECT_EQ(tp::lock_entries_held(), 0);
       EXPECT_TRUE(registry_invariants_hold());
       if (!fired) {
         EXPECT_EQ(result, c.result_on_success);

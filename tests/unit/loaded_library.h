@@ -40,7 +40,7 @@ class loaded_library : public ::testing::Test {
   }
 
   static void unload() {
-    EXPECT_EQ(tp::state().lock_entries_held, 0) << "a lock entry was left held";
+    EXPECT_EQ(tp::lock_entries_held(), 0) << "a lock entry was left held";
     tp::run_exit_list();
     EXPECT_EQ(tp::state().locks_alive, 0) << "a lock outlived the detach";
     EXPECT_EQ(tp::state().blocks_alive, 0) << "an allocation outlived the detach";

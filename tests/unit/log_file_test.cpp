@@ -247,7 +247,7 @@ TEST_F(log_file, memory_exhaustion_during_the_open_disables_the_file) {
       tp::fail_allocation(0);
 
       auto& s = tp::state();
-      EXPECT_EQ(s.lock_entries_held, 0);
+      EXPECT_EQ(tp::lock_entries_held(), 0);
       EXPECT_EQ(s.debugger_lines.size(), 1u);
       if (!fired) {
         EXPECT_EQ(tp::only_file_contents(), info_line);

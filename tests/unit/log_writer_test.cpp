@@ -139,7 +139,7 @@ TEST_F(log_writer_test, a_header_longer_than_8388_bytes_sends_nothing) {
     EXPECT_TRUE(s.standard_output.empty());
     EXPECT_TRUE(s.directory_requests.empty());
     EXPECT_TRUE(s.files.empty());
-    EXPECT_EQ(s.lock_entries_held, 0);
+    EXPECT_EQ(tp::lock_entries_held(), 0);
     // The lock was left: another line goes through.
     EXPECT_EQ(zov_write_log(zov_get_logger(nullptr), ZOV_INFO, "m"), 1);
   }

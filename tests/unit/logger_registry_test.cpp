@@ -185,7 +185,7 @@ TEST_F(logger_registry_test, memory_exhaustion_leaves_no_half_made_logger) {
       bool fired = tp::allocation_failure_fired();
       tp::fail_allocation(0);
 
-      EXPECT_EQ(tp::state().lock_entries_held, 0);
+      EXPECT_EQ(tp::lock_entries_held(), 0);
       EXPECT_TRUE(registry_invariants_hold());
       for (std::size_t i = 0; i < c.existing.size(); ++i)
         EXPECT_EQ(stored(c.existing[i]), before[i]);

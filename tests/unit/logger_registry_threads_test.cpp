@@ -56,7 +56,7 @@ TEST_F(logger_registry_threads, the_same_new_name_gives_every_thread_the_same_lo
     }
     EXPECT_EQ(get_logger_registry().loggers.size(), expected.size());
     EXPECT_TRUE(registry_invariants_hold());
-    EXPECT_EQ(tp::state().lock_entries_held, 0);
+    EXPECT_EQ(tp::lock_entries_held(), 0);
   }
 }
 

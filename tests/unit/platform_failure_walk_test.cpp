@@ -134,7 +134,7 @@ TEST(platform_failure_walk, each_service_fails_at_each_of_its_calls) {
       bool fired = tp::call_failure_fired(c.failing);
       tp::fail_call(c.failing, 0);
       auto& s = tp::state();
-      EXPECT_EQ(s.lock_entries_held, 0);
+      EXPECT_EQ(tp::lock_entries_held(), 0);
       EXPECT_TRUE(registry_invariants_hold());
       tp::run_exit_list();
       if (fired) expect_outputs(got, expected_run(c.failing, nth));

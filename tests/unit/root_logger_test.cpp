@@ -25,7 +25,7 @@ TEST_F(root_logger, null_and_empty_name_give_the_root_with_5_0_4) {
   EXPECT_EQ(read_threshold(from_null, ZOV_OUTPUT_FILE), 4);
   // Neither name touches the registry.
   EXPECT_TRUE(get_logger_registry().loggers.empty());
-  EXPECT_EQ(tp::state().lock_entries_held, 0);
+  EXPECT_EQ(tp::lock_entries_held(), 0);
 }
 
 TEST_F(root_logger, later_calls_return_the_changed_root_unreset) {

@@ -71,6 +71,10 @@ logger* get_or_create_logger(std::string_view name) noexcept {
   return insert_new_logger(r, parent, name.data(), name.size());
 }
 
+std::uint32_t logger_registry_lock_entries() noexcept {
+  return registry.exists() ? registry.object().lock.entries() : 0;
+}
+
 void destroy_logger_registry() {
   if (!registry.exists()) return;
   logger_registry& r = registry.object();

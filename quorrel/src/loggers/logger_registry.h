@@ -5,7 +5,7 @@
 
 #include "loggers/logger.h"
 #include "loggers/logger_tree.h"
-#include "platform/reentrant_lock.h"
+#include "lock/reentrant_lock.h"
 
 namespace quorrel {
 
@@ -32,5 +32,8 @@ logger* get_or_create_logger(std::string_view name) noexcept;
 // Exit-time teardown: releases every logger in ascending name order, then the
 // lock.
 void destroy_logger_registry();
+
+// The entries held of the registry's lock; 0 before it is made.
+std::uint32_t logger_registry_lock_entries() noexcept;
 
 }  // namespace quorrel

@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "output/decimal_digits.h"
-#include "output/log_writer.h"
 
 namespace quorrel {
 namespace {
@@ -73,12 +72,13 @@ bool split_executable_path(std::u16string_view path, executable_parts& parts) no
   return true;
 }
 
-int set_log_dir(const char16_t* directory) noexcept {
-  log_writer& writer = get_log_writer();
-  lock_holder hold(writer.lock);
-  if (hold.taken_over()) writer.lines_in_progress = 0;  // see write_line
+log_file::~log_file() {
+  if (handle_ != unopened && handle_ != disabled) platform::close_file(handle_);
+}
+
+int log_file::set_directory(const char16_t* directory) noexcept {
   if (directory == nullptr || directory[0] == u'\0' || is_lone_backslash(directory) ||
-      writer.file != file_unopened)
+      handle_ != unopened)
     return 0;
   std::size_t length = length_of(directory);
   if (directory[length - 1] == backslash) --length;
@@ -86,11 +86,11 @@ int set_log_dir(const char16_t* directory) noexcept {
   if (copy.empty()) return 0;
   std::memcpy(copy.data(), directory, length * sizeof(char16_t));
   copy[length] = u'\0';
-  writer.log_dir = std::move(copy);
+  directory_ = std::move(copy);
   return 1;
 }
 
-platform::file_handle open_log_file(const log_writer& writer) noexcept {
+platform::file_handle log_file::open() const noexcept {
   int length = executable_path_length;
   // A path that fills the whole buffer was cut short: it names no real file.
   if (length <= 0 || length >= platform::executable_path_capacity) return platform::invalid_file;
@@ -99,15 +99,15 @@ platform::file_handle open_log_file(const log_writer& writer) noexcept {
     return platform::invalid_file;
 
   // One block holds the directory, then, once that exists, the whole path.
-  std::size_t directory_length = writer.log_dir.empty()
+  std::size_t directory_length = directory_.empty()
                                      ? parts.directory.size() + default_directory_name.size()
-                                     : writer.log_dir.size() - 1;
+                                     : directory_.size() - 1;
   auto path = owned_array<char16_t>::allocate(directory_length + 1 + parts.base_name.size() +
                                               suffix_capacity);
   if (path.empty()) return platform::invalid_file;
-  char16_t* end = writer.log_dir.empty()
+  char16_t* end = directory_.empty()
                       ? put(put(path.data(), parts.directory), default_directory_name)
-                      : put(path.data(), {writer.log_dir.data(), directory_length});
+                      : put(path.data(), {directory_.data(), directory_length});
   *end = u'\0';
   if (platform::create_directory(path.data()) == platform::directory_result::failed)
     return platform::invalid_file;
@@ -119,21 +119,21 @@ platform::file_handle open_log_file(const log_writer& writer) noexcept {
   return platform::create_log_file(path.data());
 }
 
-int write_log_file(log_writer& writer, const char* bytes, std::int32_t n) noexcept {
-  if (writer.file == file_disabled) return 0;
-  if (writer.file == file_unopened) {
-    platform::file_handle opened = open_log_file(writer);
+int log_file::write(const char* bytes, std::int32_t n) noexcept {
+  if (handle_ == disabled) return 0;
+  if (handle_ == unopened) {
+    platform::file_handle opened = open();
     if (opened == platform::invalid_file) {
       // Disabled before the diagnostic goes out: the host may log from inside
       // the debugger output, and that line must find file output given up.
-      writer.file = file_disabled;
+      handle_ = disabled;
       platform::debugger_output_wide(cannot_create_message);
       return 0;
     }
-    writer.file = opened;
+    handle_ = opened;
   }
   std::uint32_t count = static_cast<std::uint32_t>(n);
-  return platform::write_file(writer.file, bytes, count) == count ? 1 : 0;
+  return platform::write_file(handle_, bytes, count) == count ? 1 : 0;
 }
 
 }  // namespace quorrel

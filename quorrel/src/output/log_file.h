@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "owned_array.h"
 #include "platform/platform.h"
 
 namespace quorrel {
-
-struct log_writer;
 
 // Reads the executable's full path, which names the log file, and keeps it
 // for the opening. Called by the attach hook: the read needs the loader lock,
@@ -16,21 +15,39 @@ struct log_writer;
 // log_writer's lock.
 void remember_executable_path() noexcept;
 
-// Sets the directory for the log file. Refuses (0) a null or empty directory,
-// a lone backslash, and every call once the opening of the file was attempted;
-// otherwise stores a copy less one trailing backslash (1). Takes the
-// log_writer's lock. A copy that cannot be allocated refuses.
-int set_log_dir(const char16_t* directory) noexcept;
+// The process's one log file, a member of the log_writer: every call is made
+// with the log_writer's lock held.
+class log_file {
+ public:
+  log_file() noexcept = default;
+  // Closes the file if it was opened.
+  ~log_file();
+  log_file(const log_file&) = delete;
+  log_file& operator=(const log_file&) = delete;
 
-// Writes one line of n bytes to the log file, opening the file on the first
-// call. Called by write_line with the log_writer's lock held. Returns 1 when
-// the file took all n bytes, 0 otherwise. When the file cannot be created the
-// diagnostic goes once to the debugger channel and file output stops for good.
-int write_log_file(log_writer& writer, const char* bytes, std::int32_t n) noexcept;
+  // Sets the directory for the file. Refuses (0) a null or empty directory, a
+  // lone backslash, and every call once the opening was attempted; otherwise
+  // stores a copy less one trailing backslash (1). A copy that cannot be
+  // allocated refuses.
+  int set_directory(const char16_t* directory) noexcept;
 
-// Creates the log file in writer.log_dir, or in "log" beside the executable.
-// Returns its handle or invalid_file; what it allocated is released either way.
-platform::file_handle open_log_file(const log_writer& writer) noexcept;
+  // Writes one line of n bytes, opening the file on the first call. Returns 1
+  // when the file took all n bytes, 0 otherwise. When the file cannot be
+  // created the diagnostic goes once to the debugger channel and file output
+  // stops for good.
+  int write(const char* bytes, std::int32_t n) noexcept;
+
+ private:
+  // Creates the file in directory_, or in "log" beside the executable. Returns
+  // its handle or invalid_file; what it allocated is released either way.
+  platform::file_handle open() const noexcept;
+
+  // Besides an open handle: not yet opened, or given up after a failed opening.
+  static constexpr platform::file_handle unopened = platform::invalid_file;
+  static constexpr platform::file_handle disabled = 0;
+  platform::file_handle handle_ = unopened;
+  owned_array<char16_t> directory_;  // NUL-terminated; empty: "log" beside the executable
+};
 
 // The parts of the executable's path that name the log file.
 struct executable_parts {

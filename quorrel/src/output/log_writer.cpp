@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "loggers/logger.h"
-#include "output/log_file.h"
 #include "output/message_format.h"
 #include "output/short_copy.h"
 #include "output/standard_output_stream.h"
@@ -27,6 +26,18 @@ class line_in_progress {
   int& count_;
 };
 
+// The log_writer's lock held for one call. A holder that ended inside a line
+// (stopped while the process ends) left that line counted: it is given up.
+class writer_entry {
+ public:
+  explicit writer_entry(log_writer& w) noexcept : hold_(w.lock) {
+    if (hold_.taken_over()) w.lines_in_progress = 0;
+  }
+
+ private:
+  lock_holder hold_;
+};
+
 }  // namespace
 
 log_writer& get_log_writer() noexcept {
@@ -34,11 +45,19 @@ log_writer& get_log_writer() noexcept {
 }
 
 void destroy_log_writer() {
-  if (!writer.exists()) return;
-  platform::file_handle file = writer.object().file;
-  if (file != file_unopened && file != file_disabled) platform::close_file(file);
-  // The member destructors release log_dir and delete the lock.
+  // The member destructors close the file, release its directory and delete
+  // the lock.
   writer.destroy();
+}
+
+std::uint32_t log_writer_lock_entries() noexcept {
+  return writer.exists() ? writer.object().lock.entries() : 0;
+}
+
+int set_log_dir(const char16_t* directory) noexcept {
+  log_writer& w = get_log_writer();
+  writer_entry entry(w);
+  return w.file.set_directory(directory);
 }
 
 int write_message(logger& target, std::int32_t level, const char* format,
@@ -52,9 +71,7 @@ int write_message(logger& target, std::int32_t level, const char* format,
 int write_line(logger& target, std::int32_t level, const char* message,
                std::int32_t length) noexcept {
   log_writer& w = get_log_writer();
-  lock_holder hold(w.lock);
-  // A holder that ended inside a line left that line counted: it is given up.
-  if (hold.taken_over()) w.lines_in_progress = 0;
+  writer_entry entry(w);
   // Only the thread that holds the lock gets here, so a count above zero means
   // that this call runs inside one of its own lines.
   if (w.lines_in_progress == most_lines_in_progress) return 0;
@@ -80,7 +97,7 @@ int write_line(logger& target, std::int32_t level, const char* message,
   if (admits(target.debugger_level, level)) platform::debugger_output(line);
   if (admits(target.console_level, level)) write_standard_output_text(line);
   if (admits(target.file_level, level))
-    write_log_file(w, line, static_cast<std::int32_t>(line_length));
+    w.file.write(line, static_cast<std::int32_t>(line_length));
   return 1;
 }
 

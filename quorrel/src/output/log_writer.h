@@ -1,23 +1,19 @@
 // The process-wide log_writer: the one lock under which every line of the
-// process is composed and sent, the line buffers, and the log file state.
+// process is composed and sent, the line buffers, and the log file.
 #pragma once
 
 #include <cstdarg>
 #include <cstdint>
 
+#include "lock/reentrant_lock.h"
 #include "output/line_format.h"
+#include "output/log_file.h"
 #include "output/stamp_clock.h"
-#include "owned_array.h"
 #include "platform/platform.h"
-#include "platform/reentrant_lock.h"
 
 struct logger;
 
 namespace quorrel {
-
-// States of log_writer::file besides an open handle.
-inline constexpr platform::file_handle file_unopened = platform::invalid_file;
-inline constexpr platform::file_handle file_disabled = 0;
 
 // While a line is being sent, host code can run on the same thread inside the
 // lock: without a debugger, the debugger output raises an exception that the
@@ -32,16 +28,22 @@ struct log_writer {
   char lines[most_lines_in_progress][line_capacity];
   int lines_in_progress = 0;  // by the thread that holds lock
   stamp_clock clock;          // read under lock only
-  platform::file_handle file = file_unopened;
-  owned_array<char16_t> log_dir;  // NUL-terminated; empty: "log" beside the executable
+  log_file file;              // used under lock only; closed before the lock is deleted
 };
 
 // The log_writer, constructed on the first call (also under simultaneous first
 // calls) together with the appending of destroy_log_writer to the exit-time list.
 log_writer& get_log_writer() noexcept;
 
-// Exit-time teardown: closes an open log file, releases log_dir, deletes the lock.
+// Exit-time teardown: closes an open log file, releases its directory, deletes the lock.
 void destroy_log_writer();
+
+// The entries held of the log_writer's lock; 0 before it is made.
+std::uint32_t log_writer_lock_entries() noexcept;
+
+// zov_set_log_dir: sets the log file's directory under the lock (see
+// log_file::set_directory).
+int set_log_dir(const char16_t* directory) noexcept;
 
 // Longest message that a line carries; the message buffer adds a NUL.
 inline constexpr std::size_t message_capacity = 8192;

@@ -6,6 +6,7 @@
 // throws.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -35,23 +36,59 @@ void* allocate(std::size_t size);
 // Releases a block from allocate; null is ignored.
 void release(void* block);
 
-// ---- Re-entrant lock -------------------------------------------------------
-// Storage for one lock object of the platform; large enough for all of them.
-struct lock_storage {
-  alignas(16) unsigned char bytes[1152];
-};
+// ---- Threads and waiting ---------------------------------------------------
+// What the library's lock (lock/reentrant_lock.h) needs of the system; the
+// lock's own logic lives in the core.
 
-// Prepares the lock. Must precede every other use; cannot fail.
-void lock_init(lock_storage& lock);
-// Waits until no other thread holds the lock, then holds it. The holder may
-// enter again; it must leave once per entry. A holder that ended without
-// leaving (terminated, or ended by ExitProcess) is found after a stall: the
-// lock is then taken from it, entries and all, and lock_enter returns true,
-// since what that holder was doing under the lock may be half done.
-bool lock_enter(lock_storage& lock);
-void lock_leave(lock_storage& lock);
-// Releases what lock_init set up. The lock must not be held.
-void lock_delete(lock_storage& lock);
+// Finds the system's wait services; called once at load, before any lock is
+// made. Where the system has no way to wait on a word itself, the waits fall
+// back to one event per lock.
+void prepare_waiting();
+
+// The calling thread's id: never 0, and no other live thread has it. An id
+// names a thread only until that thread ends; the system may then give it to
+// a new thread.
+std::uint32_t current_thread_id();
+
+// True when the thread of this id has ended, or no thread has it. Any doubt
+// (a failed look-up for another reason) answers false: a live thread is never
+// taken for an ended one. Makes system calls: for slow paths only.
+bool thread_has_ended(std::uint32_t id);
+
+// True once the process has begun to end (ExitProcess, return from main):
+// the system has stopped or is stopping every thread but the one that runs
+// the modules' detach.
+bool process_ending();
+
+// A steady count of microseconds, for measuring waits; not a wall clock.
+std::uint64_t read_steady_microseconds();
+
+// Lets another ready thread run; used while waiting for a one-time
+// construction, and by a lock's waiter that has spun for a while.
+void yield_processor();
+// One short pause of a spinning waiter (the processor's spin-wait hint).
+void spin_pause();
+
+// What a lock needs from the system beside its word to sleep on it: nothing
+// where the system can wait on the word itself, an event where it cannot.
+struct lock_waits {
+  std::uintptr_t event;
+};
+// Prepares the waits of one lock; cannot fail (a lock whose event could not
+// be made sleeps in short naps instead).
+void lock_waits_init(lock_waits& waits);
+// Releases what lock_waits_init made; no thread may wait any more.
+void lock_waits_delete(lock_waits& waits);
+// Sleeps while word holds value, until a wake_one of the word or for at most
+// timeout_ms; returns at once when the word no longer holds value. May also
+// return early for no reason: the caller looks at the word again. A wake that
+// comes after the caller's last look at the word and before the sleep is not
+// lost.
+void wait_while(lock_waits& waits, const std::atomic<std::uint32_t>& word, std::uint32_t value,
+                std::uint32_t timeout_ms);
+// Wakes at least one thread sleeping in wait_while on word, if any sleeps; a
+// wake with no sleeper may make a later wait_while return at once.
+void wake_one(lock_waits& waits, std::atomic<std::uint32_t>& word);
 
 // ---- Local time ------------------------------------------------------------
 struct local_time {
@@ -134,9 +171,5 @@ void release_formatting();
 // conversion that starts at byte capacity - 1 or later is not carried out, so
 // it fails nothing. May change errno.
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args);
-
-// ---- Threads -----------------------------------------------------------------
-// Lets another ready thread run; used while waiting for a one-time construction.
-void yield_processor();
 
 }  // namespace quorrel::platform

@@ -1,12 +1,13 @@
-// The platform services on Win32: KERNEL32, msvcrt and WaitOnAddress.
+// The platform services on Win32: KERNEL32 and msvcrt, and what newer
+// Windows adds, looked up at load.
 // The only file of the library that includes <windows.h>.
 #include <windows.h>
-#include <intrin.h>
 
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <initializer_list>
 #include <new>
 
@@ -112,264 +113,115 @@ void release(void* block) {
 
 namespace {
 
-// The lock hands itself out about in the order the waiters came, so that no
-// thread starves however many write at once, without a wake-up per line: a
-// line holds it for a few microseconds, less than a sleeping thread needs to
-// wake. Each waiter draws a ticket. The first few tickets still waiting are
-// let in: they spin for the lock word, and the one whose turn it is takes it
-// first. The others sleep, and each leave wakes the ticket it lets in, some
-// lines ahead of its turn. Every leave lets the next ticket in, whichever
-// thread held the lock, so a waiter that lost its processor holds no one up.
-// Built from documented parts only: counters, an owner id and a depth of its
-// own, and WaitOnAddress, which needs no handle. No lock guards the sleepers:
-// a thread ended while it held one (terminated, or ended by ExitProcess) would
-// leave every later line stuck, and a host can end a waiter anywhere.
+// The system's own wait on a word (Windows 8 and later), looked up at load so
+// that the DLL loads on older Windows too; null there, and the locks' waits
+// then use one auto-reset event each.
+using wait_on_address_function = BOOL(WINAPI*)(volatile VOID* address, PVOID compare,
+                                               SIZE_T size, DWORD milliseconds);
+using wake_by_address_function = VOID(WINAPI*)(PVOID address);
+wait_on_address_function wait_on_address;
+wake_by_address_function wake_by_address_single;
+// ntdll's RtlDllShutdownInProgress: true once the process has begun to end.
+using shutdown_in_progress_function = BOOLEAN(NTAPI*)();
+shutdown_in_progress_function dll_shutdown_in_progress;
 
-// Tickets let in at once, the holder's among them: enough to cover the
-// wake-up of the one let in last while the lines before it run (a wake-up
-// under Wine takes longer than a few lines), few enough that the spinners cost
-// no more than the wake-ups they save.
-constexpr LONG tickets_let_in = 8;
-// Spins of the processor's pause before a waiter that was let in, with another
-// waiter before it, starts yielding its processor between looks, so that a
-// holder waiting for a processor gets one.
-constexpr int pauses_before_yielding = 50;
-// Time-stamp counter ticks (about a nanosecond each): how long a waiter that
-// was let in looks while no line leaves before it sleeps until the lock comes
-// free (a holder held up by a slow disk, a debugger or the scheduler: some
-// lines' holds); and how long a free lock is left to the waiter whose turn it
-// is before a later one may take it.
-constexpr unsigned long long looking_ticks = 50'000;
-constexpr unsigned long long turn_ticks = 2'000;
-// A sleeper that saw no leave for this long looks again.
-constexpr DWORD stalled_ms = 100;
+// Ticks per second of QueryPerformanceCounter, read at load; never 0.
+std::uint64_t counter_frequency = 1;
 
-// Sleepers for entry wait on the wake count of their ticket's slot; tickets
-// that share a slot are woken together, and the one not yet let in sleeps again.
-constexpr int sleeper_slots = 64;
+// Set by the tests only, to run the waits of older Windows on a newer one.
+constexpr wchar_t event_waits_switch[] = L"QUORREL_TEST_EVENT_WAITS";
 
-struct sleeper_slot {
-  volatile LONG wakes = 0;     // the word its sleepers wait on
-  volatile LONG sleepers = 0;  // may count ended threads: it then costs a wake
-};
-
-// Tickets wrap around; only their differences count.
-struct fair_lock {
-  volatile LONG next_ticket = 0;
-  char apart[60];                // arrivals do not disturb the spinners' line
-  volatile DWORD owner = 0;      // the lock word: the holder's thread id, 0 when free
-  LONG depth = 0;                // entries of the holder beyond its first
-  volatile LONG done = 0;        // leaves so far: tickets below done + tickets_let_in are in
-  volatile LONG owner_sleepers = 0;  // let in, asleep on the lock word until it changes
-  sleeper_slot slots[sleeper_slots];
-};
-static_assert(sizeof(fair_lock) <= sizeof(lock_storage::bytes), "lock storage too small");
-static_assert(alignof(fair_lock) <= alignof(lock_storage), "lock storage misaligned");
-
-fair_lock& as_lock(lock_storage& storage) { return *reinterpret_cast<fair_lock*>(storage.bytes); }
-
-// Tickets drawn before ticket that have not left yet, had the lock been
-// handed out in order: 0 or less when ticket's turn has come.
-LONG turns_before(const fair_lock& lock, LONG ticket) {
-  return static_cast<LONG>(static_cast<ULONG>(ticket) - static_cast<ULONG>(lock.done));
+// A function of a module that the process has loaded already: none is loaded
+// here, so the look-up needs nothing of the loader beyond its lock, which the
+// attach holds anyway.
+template <class Function>
+Function loaded_function(const wchar_t* module, const char* name) {
+  HMODULE handle = GetModuleHandleW(module);
+  return handle == nullptr ? nullptr : reinterpret_cast<Function>(
+                                           reinterpret_cast<void*>(GetProcAddress(handle, name)));
 }
 
-sleeper_slot& slot_of(fair_lock& lock, LONG ticket) {
-  return lock.slots[static_cast<ULONG>(ticket) % sleeper_slots];
-}
+HANDLE event_of(const lock_waits& waits) { return reinterpret_cast<HANDLE>(waits.event); }
 
-// Whether the holder has ended: its thread object is signalled, or no thread
-// has its id any more (OpenThread then fails with ERROR_INVALID_PARAMETER; any
-// other failure counts as running, so a lock is never taken from a live
-// holder). A thread's id names it alone until it has ended and its last handle
-// is closed: while the watch holds the handle open, the id cannot pass to a
-// new thread. OpenThread, a zero wait and CloseHandle are system calls on a
-// handle: none takes the loader lock, so a waiter may make them under the
-// library's locks.
-// One watch serves a whole wait and is closed once the waiter is in: a thread
-// ended inside CloseHandle can leave the system's own lock on the handle table
-// held (seen under Wine: every later CloseHandle in the process hung), and
-// waiters are what a host ends, holders seldom.
-class owner_watch {
- public:
-  owner_watch() = default;
-  ~owner_watch() { close(); }
-  owner_watch(const owner_watch&) = delete;
-  owner_watch& operator=(const owner_watch&) = delete;
-
-  bool has_ended(DWORD owner) {
-    DWORD caller_error = GetLastError();
-    if (owner != owner_) {  // a new holder since the last stall: seldom
-      close();
-      owner_ = owner;
-    }
-    bool ended;
-    if (handle_ == nullptr) handle_ = OpenThread(SYNCHRONIZE, /*inherit=*/FALSE, owner);
-    if (handle_ == nullptr) ended = GetLastError() == ERROR_INVALID_PARAMETER;
-    else ended = WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0;
-    SetLastError(caller_error);
-    return ended;
-  }
-
- private:
-  void close() {
-    if (handle_ != nullptr) CloseHandle(handle_);
-    handle_ = nullptr;
-  }
-  DWORD owner_ = 0;
-  HANDLE handle_ = nullptr;
-};
-
-// After a leave that made done: wakes the ticket it lets in, and the waiters
-// let in earlier that sleep on the lock word. A sleeper counts itself before
-// it looks, and a leave moves done before it looks at the count (each an
-// interlocked operation, a full barrier): either the leave sees the sleeper,
-// or the sleeper sees the leave. WaitOnAddress then sleeps only while the word
-// still holds what the sleeper saw.
-void wake_sleepers(fair_lock& lock, LONG done) {
-  sleeper_slot& entering = slot_of(lock, done + tickets_let_in - 1);
-  if (entering.sleepers != 0) {
-    InterlockedIncrement(&entering.wakes);
-    WakeByAddressAll(const_cast<LONG*>(&entering.wakes));
-  }
-  if (lock.owner_sleepers != 0) WakeByAddressAll(const_cast<DWORD*>(&lock.owner));
-}
-
-// After a stall: takes the lock word from a holder that ended without leaving
-// (terminated inside a line, or ended by ExitProcess before a DllMain logs),
-// counting the leave it never made. The line that holder was writing may stay
-// cut short: better than every later line waiting for ever.
-bool take_over_from_ended(fair_lock& lock, DWORD me, owner_watch& watch) {
-  DWORD owner = lock.owner;
-  if (owner == 0) return false;
-  if (!watch.has_ended(owner) ||  // its handle stays open across the exchange
-      InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&lock.owner),
-                                 static_cast<LONG>(me), static_cast<LONG>(owner)) !=
-          static_cast<LONG>(owner))
-    return false;
-  lock.depth = 0;
-  wake_sleepers(lock, InterlockedIncrement(&lock.done));
-  return true;
-}
-
-// Sleeps on the ticket's slot until it is let in. A thread that drew a ticket
-// and ended before it left (terminated, or ended by ExitProcess while it
-// waited) never moves done on: a sleeper that finds done where it was a long
-// sleep ago, and the lock free or its holder ended, comes in anyway. The lock
-// word alone keeps holders apart; the tickets only order them.
-void wait_for_entry(fair_lock& lock, LONG ticket, owner_watch& watch) {
-  if (turns_before(lock, ticket) < tickets_let_in) return;
-  sleeper_slot& slot = slot_of(lock, ticket);
-  InterlockedIncrement(&slot.sleepers);
-  DWORD caller_error = GetLastError();  // a timed-out sleep sets its own
-  LONG done_before = lock.done;
-  for (;;) {
-    LONG wakes = slot.wakes;  // before done: a leave moves done, then wakes
-    if (turns_before(lock, ticket) < tickets_let_in) break;
-    if (!WaitOnAddress(&slot.wakes, &wakes, sizeof wakes, stalled_ms) &&
-        lock.done == done_before) {
-      DWORD owner = lock.owner;
-      if (owner == 0 || watch.has_ended(owner)) break;
-    }
-    done_before = lock.done;
-  }
-  SetLastError(caller_error);
-  InterlockedDecrement(&slot.sleepers);
-}
-
-// Sleeps until the lock word is free, or until no line left for a while: true
-// then.
-bool sleep_while_held(fair_lock& lock) {
-  InterlockedIncrement(&lock.owner_sleepers);
-  DWORD caller_error = GetLastError();  // a timed-out sleep sets its own
-  LONG done_before = lock.done;
-  bool stalled = false;
-  for (;;) {
-    DWORD owner = lock.owner;
-    if (owner == 0 || stalled) break;
-    stalled = !WaitOnAddress(&lock.owner, &owner, sizeof owner, stalled_ms) &&
-              lock.done == done_before;
-    done_before = lock.done;
-  }
-  SetLastError(caller_error);
-  InterlockedDecrement(&lock.owner_sleepers);
-  return stalled;
-}
-
-bool try_take(fair_lock& lock, DWORD me) {
-  return InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&lock.owner),
-                                    static_cast<LONG>(me), 0) == 0;
-}
-
-// Takes the lock word for a ticket that was let in: at once when the lock is
-// free and the ticket's turn has come, after turn_ticks of a free lock when
-// not (the waiter whose turn it is may not be running); sleeps when no line
-// left for looking_ticks. True when it took the lock from an ended holder.
-bool take(fair_lock& lock, LONG ticket, DWORD me, owner_watch& watch) {
-  for (;;) {
-    unsigned long long give_up = 0, free_since = 0;
-    LONG seen_done = lock.done;
-    for (int look = 0;; ++look) {
-      if (lock.owner == 0) {
-        if (turns_before(lock, ticket) <= 0) {
-          if (try_take(lock, me)) return false;
-        } else {
-          unsigned long long now = __rdtsc();
-          if (free_since == 0) free_since = now;
-          else if (now - free_since > turn_ticks && try_take(lock, me)) return false;
-        }
-      } else {
-        free_since = 0;
-      }
-      // A yield takes a microsecond or so: only a waiter with others before it
-      // yields, the next in line keeps looking closely.
-      if (look < pauses_before_yielding || turns_before(lock, ticket) <= 1)
-        YieldProcessor();
-      else
-        SwitchToThread();
-      if (look % 16 == 15) {
-        unsigned long long now = __rdtsc();
-        LONG done = lock.done;
-        if (give_up == 0 || done != seen_done) {
-          seen_done = done;
-          give_up = now + looking_ticks;
-        } else if (now > give_up) {
-          break;
-        }
-      }
-    }
-    if (sleep_while_held(lock) && take_over_from_ended(lock, me, watch)) return true;
-  }
-}
+// A sleep where a lock has no event (it could not be made): short naps.
+constexpr DWORD nap_ms = 1;
 
 }  // namespace
 
-void lock_init(lock_storage& storage) { new (storage.bytes) fair_lock{}; }
-
-bool lock_enter(lock_storage& storage) {
-  fair_lock& lock = as_lock(storage);
-  DWORD me = GetCurrentThreadId();
-  if (lock.owner == me) {  // only the holder can find its own id there
-    ++lock.depth;
-    return false;
+void prepare_waiting() {
+  LARGE_INTEGER frequency;
+  if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0)
+    counter_frequency = static_cast<std::uint64_t>(frequency.QuadPart);
+  dll_shutdown_in_progress =
+      loaded_function<shutdown_in_progress_function>(L"ntdll.dll", "RtlDllShutdownInProgress");
+  if (GetEnvironmentVariableW(event_waits_switch, /*buffer=*/nullptr, /*size=*/0) != 0) return;
+  // The API set that documents them, then the module that holds them on every
+  // Windows that has them (and under Wine).
+  for (const wchar_t* module : {L"api-ms-win-core-synch-l1-2-0.dll", L"kernelbase.dll"}) {
+    wait_on_address = loaded_function<wait_on_address_function>(module, "WaitOnAddress");
+    wake_by_address_single =
+        loaded_function<wake_by_address_function>(module, "WakeByAddressSingle");
+    if (wait_on_address != nullptr && wake_by_address_single != nullptr) return;
   }
-  LONG ticket = InterlockedExchangeAdd(&lock.next_ticket, 1);
-  owner_watch watch;
-  wait_for_entry(lock, ticket, watch);
-  return take(lock, ticket, me, watch);
+  wait_on_address = nullptr;
+  wake_by_address_single = nullptr;
 }
 
-void lock_leave(lock_storage& storage) {
-  fair_lock& lock = as_lock(storage);
-  if (lock.depth > 0) {
-    --lock.depth;
+std::uint32_t current_thread_id() { return GetCurrentThreadId(); }
+
+// The thread object is signalled once the thread has ended; OpenThread fails
+// with ERROR_INVALID_PARAMETER when no thread has the id. Any other failure
+// (access denied) counts as running.
+bool thread_has_ended(std::uint32_t id) {
+  HANDLE thread = OpenThread(SYNCHRONIZE, /*inherit=*/FALSE, id);
+  if (thread == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+  bool ended = WaitForSingleObject(thread, /*milliseconds=*/0) == WAIT_OBJECT_0;
+  CloseHandle(thread);
+  return ended;
+}
+
+bool process_ending() { return dll_shutdown_in_progress != nullptr && dll_shutdown_in_progress(); }
+
+std::uint64_t read_steady_microseconds() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  std::uint64_t ticks = static_cast<std::uint64_t>(now.QuadPart);
+  return ticks / counter_frequency * 1'000'000 + ticks % counter_frequency * 1'000'000 / counter_frequency;
+}
+
+void yield_processor() { SwitchToThread(); }
+void spin_pause() { YieldProcessor(); }
+
+void lock_waits_init(lock_waits& waits) {
+  HANDLE event = nullptr;
+  if (wait_on_address == nullptr)
+    event = CreateEventW(/*security=*/nullptr, /*manual_reset=*/FALSE, /*initial=*/FALSE,
+                         /*name=*/nullptr);
+  waits.event = reinterpret_cast<std::uintptr_t>(event);
+}
+
+void lock_waits_delete(lock_waits& waits) {
+  if (event_of(waits) != nullptr) CloseHandle(event_of(waits));
+  waits.event = 0;
+}
+
+void wait_while(lock_waits& waits, const std::atomic<std::uint32_t>& word, std::uint32_t value,
+                std::uint32_t timeout_ms) {
+  if (wait_on_address != nullptr) {
+    wait_on_address(const_cast<std::atomic<std::uint32_t>*>(&word), &value, sizeof value,
+                    timeout_ms);
     return;
   }
-  InterlockedExchange(reinterpret_cast<volatile LONG*>(&lock.owner), 0);
-  wake_sleepers(lock, InterlockedIncrement(&lock.done));
+  // An auto-reset event keeps a wake that came before the sleep.
+  if (word.load(std::memory_order_relaxed) != value) return;
+  if (event_of(waits) != nullptr) WaitForSingleObject(event_of(waits), timeout_ms);
+  else Sleep(nap_ms);
 }
 
-void lock_delete(lock_storage& storage) { as_lock(storage).~fair_lock(); }
+void wake_one(lock_waits& waits, std::atomic<std::uint32_t>& word) {
+  if (wake_by_address_single != nullptr) wake_by_address_single(&word);
+  else if (event_of(waits) != nullptr) SetEvent(event_of(waits));
+}
 
 local_time read_local_time() {
   SYSTEMTIME now;
@@ -488,7 +340,5 @@ int format_message(char* buffer, std::size_t capacity, const char* format, std::
   if (length >= 0) buffer[length] = '\0';
   return length;
 }
-
-void yield_processor() { SwitchToThread(); }
 
 }  // namespace quorrel::platform

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -124,28 +125,89 @@ TEST(module_exports, export_directory_holds_the_five_names_in_alphabetical_ordin
   EXPECT_EQ(named_ordinals(exports, std::stoi(base.front())), expected);
 }
 
-// WaitOnAddress comes with Windows 8 (6.2), and the header says so: an older
-// Windows refuses the DLL at once rather than at a missing import.
-TEST(module_exports, header_names_windows_8_as_the_least_windows) {
+// The DLL's imports, as (module in lower case, function).
+std::vector<std::pair<std::string, std::string>> imported_functions(const std::string& headers) {
+  std::vector<std::pair<std::string, std::string>> found;
+  static const std::regex module_line(R"(\s*DLL Name: (\S+)\s*)");
+  static const std::regex function_line(R"(\s*[0-9a-fA-F]+\s+\d+\s+(\S+)\s*)");
+  std::istringstream lines(between(headers, "The Import Tables", "The Export Tables"));
+  std::string module;
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_match(line, match, module_line)) module = lower(match[1]);
+    else if (!module.empty() && std::regex_match(line, match, function_line))
+      found.emplace_back(module, match[1]);
+  }
+  return found;
+}
+
+struct windows_version {
+  int major, minor;
+  bool operator<(const windows_version& other) const {
+    return major != other.major ? major < other.major : minor < other.minor;
+  }
+};
+constexpr windows_version windows_xp{5, 1}, windows_vista{6, 0};
+
+// The least Windows that the documentation of each imported function names
+// (its "Minimum supported client"); for msvcrt, the first Windows whose
+// msvcrt.dll exports it. An import missing here fails the test: look it up
+// before it ships. Nothing of USER32: its formatter needs the loader lock under
+// Wine, and loading it ties a console or service host to a window station.
+// What later Windows adds (WaitOnAddress) is looked up at load, never imported.
+const std::map<std::string, windows_version>& least_windows_of_imports() {
+  static const std::map<std::string, windows_version> table = [] {
+    std::map<std::string, windows_version> t;
+    for (const char* name :
+         {"CloseHandle", "CreateDirectoryW", "CreateEventW", "CreateFileW", "CreateSemaphoreW",
+          "DeleteCriticalSection", "EnterCriticalSection", "FileTimeToLocalFileTime",
+          "FileTimeToSystemTime", "FreeLibrary", "GetCurrentThreadId", "GetEnvironmentVariableW",
+          "GetFileType", "GetLastError", "GetLocalTime", "GetModuleFileNameW", "GetModuleHandleA",
+          "GetModuleHandleW", "GetProcAddress", "GetProcessHeap", "GetStdHandle",
+          "GetSystemTimeAsFileTime", "HeapAlloc", "HeapFree", "InitializeCriticalSection",
+          "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "MultiByteToWideChar",
+          "OpenThread", "OutputDebugStringA", "OutputDebugStringW", "QueryPerformanceCounter",
+          "QueryPerformanceFrequency", "RaiseException", "ReleaseSemaphore", "RtlCaptureContext",
+          "RtlLookupFunctionEntry", "RtlUnwindEx", "RtlVirtualUnwind", "SetEvent", "SetLastError",
+          "Sleep", "SwitchToThread", "TlsAlloc", "TlsFree", "TlsGetValue", "TlsSetValue",
+          "VirtualProtect", "VirtualQuery", "WaitForSingleObject", "WideCharToMultiByte",
+          "WriteFile"})
+      t["kernel32.dll/" + std::string(name)] = windows_xp;
+    for (const char* name :
+         {"__mb_cur_max", "___lc_codepage_func", "___mb_cur_max_func", "__iob_func", "_amsg_exit",
+          "_errno", "_initterm", "_iob", "_lock", "_unlock", "abort", "atoi", "calloc", "fputc",
+          "fputs", "free", "fwrite", "localeconv", "malloc", "memchr", "memcmp", "memcpy", "memset",
+          "realloc", "setlocale", "strchr", "strcmp", "strerror", "strlen", "strncmp", "vfprintf",
+          "wcslen", "_create_locale", "_free_locale"})
+      t["msvcrt.dll/" + std::string(name)] = windows_xp;
+    // The formatter with an explicit locale: msvcrt.dll has it from Vista on.
+    t["msvcrt.dll/_vsnprintf_l"] = windows_vista;
+    return t;
+  }();
+  return table;
+}
+
+TEST(module_exports, imports_are_documented_for_the_windows_that_the_header_names) {
   std::string headers = private_headers();
+  std::vector<std::pair<std::string, std::string>> imports = imported_functions(headers);
+  ASSERT_FALSE(imports.empty()) << "objdump shows no imports";
+  windows_version least{0, 0};
+  for (const auto& [module, function] : imports) {
+    auto found = least_windows_of_imports().find(module + "/" + function);
+    if (found == least_windows_of_imports().end()) {
+      ADD_FAILURE() << module << " " << function << ": not in the table";
+      continue;
+    }
+    if (least < found->second) least = found->second;
+  }
   for (const char* field : {"MajorOSystemVersion", "MajorSubsystemVersion"})
     EXPECT_EQ(captures(headers, std::regex(std::string(field) + R"(\s+(\d+)\s*)")),
-              std::vector<std::string>{"6"})
+              std::vector<std::string>{std::to_string(least.major)})
         << field;
   for (const char* field : {"MinorOSystemVersion", "MinorSubsystemVersion"})
     EXPECT_EQ(captures(headers, std::regex(std::string(field) + R"(\s+(\d+)\s*)")),
-              std::vector<std::string>{"2"})
+              std::vector<std::string>{std::to_string(least.minor)})
         << field;
-}
-
-// Nothing of USER32 either: its formatter needs the loader lock under Wine, and
-// loading it ties a console or service host to a window station.
-TEST(module_exports, imports_come_from_kernel32_msvcrt_and_the_synch_api_set_only) {
-  std::vector<std::string> dlls = captures(private_headers(), std::regex(R"(\s*DLL Name: (\S+)\s*)"));
-  for (auto& name : dlls) name = lower(name);
-  std::sort(dlls.begin(), dlls.end());
-  EXPECT_EQ(dlls, (std::vector<std::string>{"api-ms-win-core-synch-l1-2-0.dll", "kernel32.dll",
-                                            "msvcrt.dll"}));
 }
 
 // The C++ run-time's exception machinery outlives the module and can end the

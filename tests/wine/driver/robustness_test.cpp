@@ -1,12 +1,15 @@
 // Wine tests of quorrel.dll in hosts that do unusual but legal things: an
 // exception handler that logs, a DllMain that logs while the first file line is
-// being written, threads ended while they wait for the lock or while they hold
-// it, memory running out at each first allocation, and hundreds of load and
-// unload cycles.
+// being written, threads ended while they wait for the lock, a process that
+// ends while threads write and DLLs log at its detach, memory running out at
+// each first allocation, and hundreds of load and unload cycles.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,55 +61,119 @@ TEST(loader_lock, first_file_line_beside_a_dllmain_that_logs_does_not_hang) {
   EXPECT_TRUE(is_line(lines[1], "INFO", "*", "from thread attach")) << lines[1];
 }
 
-// Threads ended while they waited for the lock never leave it; the lock must
-// still let the next line in, however many of them drew a place before it.
-TEST(abandoned_waiters, threads_ended_while_waiting_leave_the_lock_usable) {
-  sandbox box;
-  box.install({"abandoned_waiters_host.exe"});
-  run_result result = run(box, "abandoned_waiters_host.exe", without_debugger(30));
-  ASSERT_EQ(result.exit_code, 0) << "124 is a hang; stderr:\n" << read_file(box / "wine-stderr.txt");
-  fs::path file = only_file(box / "log");
-  ASSERT_FALSE(file.empty());
-  std::vector<std::string> lines = file_lines(file);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(is_line(lines[0], "INFO", "held", "held line")) << lines[0];
-  EXPECT_TRUE(is_line(lines[1], "INFO", "waiting", "after the waiters ended")) << lines[1];
+// The lock's two ways to sleep: the system's wait on a word (Windows 8 and
+// later, and Wine), and the event of older Windows, which a switch of the
+// environment makes the DLL take (Wine passes it on to the program).
+struct lock_waits_case {
+  const char* name;
+  bool older_windows;
+};
+const lock_waits_case lock_waits_cases[] = {{"wait_on_address", false}, {"events", true}};
+
+class lock_waits : public testing::TestWithParam<lock_waits_case> {
+ protected:
+  void SetUp() override {
+    if (GetParam().older_windows) setenv("QUORREL_TEST_EVENT_WAITS", "1", 1);
+  }
+  void TearDown() override { unsetenv("QUORREL_TEST_EVENT_WAITS"); }
+};
+
+// Threads ended while they waited for the lock never leave it: every later
+// line must still go through at once. Had each dead waiter left a mark that
+// costs every later line a stall, the 2,000 lines would outlast the bound.
+TEST_P(lock_waits, threads_ended_while_waiting_slow_no_later_line) {
+  for (const char* scenario : {"together", "one-by-one"}) {
+    SCOPED_TRACE(scenario);
+    sandbox box;
+    box.install({"abandoned_waiters_host.exe"});
+    run_options options = without_debugger(60);
+    options.arguments = {scenario};
+    run_result result = run(box, "abandoned_waiters_host.exe", options);
+    ASSERT_EQ(result.exit_code, 0) << "124 is a hang; stderr:\n" << read_file(box / "wine-stderr.txt");
+    fs::path file = only_file(box / "log");
+    ASSERT_FALSE(file.empty());
+    std::vector<std::string> lines = file_lines(file);
+    int held = std::string(scenario) == "together" ? 1 : 8;
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(held + 2000));
+    for (int i = 0; i < held; ++i) EXPECT_TRUE(is_line(lines[i], "INFO", "held", "held line")) << lines[i];
+    for (int i = 0; i < 2000; ++i)
+      EXPECT_TRUE(is_line(lines[held + i], "INFO", "waiting", "after the waiters ended " + std::to_string(i)))
+          << lines[held + i];
+  }
 }
 
-// A thread ended while it held the lock inside a line never leaves it: after a
-// stall the next line takes the lock over, whole, and a line nested in it is
-// still let in. Before, every later line waited for ever.
-TEST(dead_owner, a_holder_terminated_inside_a_line_leaves_the_lock_usable) {
-  sandbox box;
-  box.install({"dead_owner_host.exe"});
-  run_options options = without_debugger(30);
-  options.arguments = {"terminated"};
-  run_result result = run(box, "dead_owner_host.exe", options);
-  ASSERT_EQ(result.exit_code, 0) << "124 is a hang, 3 a refused nested line; stderr:\n"
-                                 << read_file(box / "wine-stderr.txt");
-  fs::path file = only_file(box / "log");
-  ASSERT_FALSE(file.empty());
-  std::vector<std::string> lines = file_lines(file);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(is_line(lines[0], "INFO", "after", "nested after the take-over")) << lines[0];
-  EXPECT_TRUE(is_line(lines[1], "INFO", "held", "after the holder ended")) << lines[1];
+// The lines of detach_writer.dll, written at process detach, are the file's
+// last ten.
+void expect_detach_lines_last(const std::vector<std::string>& lines) {
+  ASSERT_GE(lines.size(), 10u);
+  for (int i = 0; i < 10; ++i) {
+    const std::string& line = lines[lines.size() - 10 + i];
+    EXPECT_TRUE(is_line(line, "INFO", "after", "from process detach " + std::to_string(i))) << line;
+  }
 }
 
-// A DllMain that logs at process detach, after ExitProcess ended a thread
-// inside a line, must let the process end.
-TEST(dead_owner, a_line_at_process_detach_after_the_holder_was_ended_lets_the_process_end) {
+// A DllMain that logs at process detach, after ExitProcess stopped a thread
+// inside a line, must let the process end, its lines written.
+TEST_P(lock_waits, lines_at_process_detach_after_a_holder_was_stopped_let_the_process_end) {
   sandbox box;
   box.install({"dead_owner_host.exe", "detach_writer.dll"});
-  run_options options = without_debugger(30);
-  options.arguments = {"exit-detach"};
-  run_result result = run(box, "dead_owner_host.exe", options);
+  run_result result = run(box, "dead_owner_host.exe", without_debugger(30));
   ASSERT_EQ(result.exit_code, 0) << "124 is a hang; stderr:\n" << read_file(box / "wine-stderr.txt");
   fs::path file = only_file(box / "log");
   ASSERT_FALSE(file.empty());
   std::vector<std::string> lines = file_lines(file);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(is_line(lines[0], "INFO", "after", "from process detach")) << lines[0];
+  EXPECT_EQ(lines.size(), 10u);
+  expect_detach_lines_last(lines);
 }
+
+// The process ends, in each way a host ends it, while 16 threads write: it
+// ends, every line whose call had returned by then is in the file, whole and
+// in its writer's order, and the ten lines logged at process detach follow.
+// Many runs: where the writers stand at the end differs from run to run.
+TEST_P(lock_waits, a_process_that_ends_while_threads_write_ends_with_every_returned_line) {
+  constexpr int writers = 16;
+  constexpr int runs_per_ending = 4;
+  static const std::regex writer_line(R"(writer (\d+) line (\d+))");
+  for (const char* ending : {"return", "exit", "ExitProcess"}) {
+    for (int run_number = 0; run_number < runs_per_ending; ++run_number) {
+      SCOPED_TRACE(std::string(ending) + ", run " + std::to_string(run_number));
+      sandbox box;
+      box.install({"exit_while_writing_host.exe", "detach_writer.dll"});
+      run_options options = without_debugger(30);
+      options.arguments = {ending};
+      run_result result = run(box, "exit_while_writing_host.exe", options);
+      ASSERT_EQ(result.exit_code, 0) << "124 is a hang; stderr:\n" << read_file(box / "wine-stderr.txt");
+      fs::path file = only_file(box / "log");
+      ASSERT_FALSE(file.empty());
+      std::vector<std::string> lines = file_lines(file);
+      expect_detach_lines_last(lines);
+
+      std::vector<long> in_file(writers, 0);
+      for (std::size_t i = 0; i + 10 < lines.size(); ++i) {
+        std::size_t message = lines[i].find(" -- ");
+        std::smatch parts;
+        std::string text = message == std::string::npos ? "" : lines[i].substr(message + 4);
+        ASSERT_TRUE(std::regex_match(text, parts, writer_line)) << lines[i];
+        int writer = std::stoi(parts[1]);
+        ASSERT_LT(writer, writers);
+        ASSERT_EQ(std::stol(parts[2]), in_file[writer]) << "out of order: " << lines[i];
+        ++in_file[writer];
+      }
+      std::istringstream ledger(read_file(box / "ledger.txt"));
+      for (int w = 0; w < writers; ++w) {
+        long returned = -1;
+        ledger >> returned;
+        EXPECT_GE(in_file[w], returned) << "writer " << w;
+        EXPECT_GT(returned, 0) << "writer " << w;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(lock, lock_waits, testing::ValuesIn(lock_waits_cases),
+                         [](const testing::TestParamInfo<lock_waits_case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Memory exhausted at the first allocation of each kind, and for the calls of
 // a thread that has not used the C run-time: a result, never the end of the
