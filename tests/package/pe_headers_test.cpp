@@ -32,8 +32,7 @@ struct expected_image {
 };
 
 const expected_image shipped_images[] = {
-    {"bin/quorrel.dll", "quorrel.pdb", true, 6, 2,
-     {"api-ms-win-core-synch-l1-2-0.dll", "kernel32.dll", "msvcrt.dll"}},
+    {"bin/quorrel.dll", "quorrel.pdb", true, 6, 0, {"kernel32.dll", "msvcrt.dll"}},
     {"bin/quorrel-view.exe", "quorrel-view.pdb", false, 6, 0,
      {"kernel32.dll", "msvcrt.dll", "ws2_32.dll"}},
 };
