@@ -41,6 +41,7 @@ struct hostile_case {
   int level;
   std::string name;  // quorrel lines: the logger
   std::string text;  // the message, or the whole string
+  std::string logger_seen = "";  // when not the name: bytes not UTF-8 become U+FFFD
 };
 
 int severity(int level) {
@@ -55,7 +56,8 @@ std::vector<hostile_case> hostile_cases() {
   const std::string long_message(9000, 'x');
   std::vector<hostile_case> more = {
       {"quotes, backslashes, brackets in the name", true, 4, "a\"b\\c]d[e", "name"},
-      {"high bytes in the name", true, 4, "caf\xe9.\xc3\xa9t\xc3\xa9", "name"},
+      {"high bytes in the name", true, 4, "caf\xe9.\xc3\xa9t\xc3\xa9", "name",
+       "caf\xef\xbf\xbd.\xc3\xa9t\xc3\xa9"},
       {"blanks and = in the name", true, 4, "sp ace=x y", "name"},
       {"the separator inside the message", true, 4, "n", "a ] -- b [c] -- d"},
       {"tabs and line feeds", true, 4, "n", "tab\there\nnewline\r\ncrlf"},
@@ -163,7 +165,7 @@ TEST(forward, every_severity_and_field_of_hostile_strings_over_tcp_and_udp) {
         EXPECT_EQ(m["severity"], std::to_string(severity(c.level)));
         EXPECT_EQ(m["msgid"], "quorrel");
         EXPECT_EQ(m["level"], level_name(c.level));
-        EXPECT_EQ(m["logger"], c.name.empty() ? "*" : c.name);
+        EXPECT_EQ(m["logger"], c.name.empty() ? "*" : c.logger_seen.empty() ? c.name : c.logger_seen);
         EXPECT_TRUE(same_bytes(m["message"], c.text.substr(0, 8191)));
         EXPECT_TRUE(std::regex_match(m["time"], stamped)) << m["time"];
       } else if (c.text.rfind("20240105", 0) == 0) {
@@ -213,8 +215,8 @@ TEST(forward, a_collector_that_is_down_holds_nothing_up_and_every_string_is_coun
       {{"--forward", "tcp://127.0.0.1:99999", "--listen"},
        "quorrel-view: --forward: 'tcp://127.0.0.1:99999': the port is not 1 to 65535\r\n"},
       {{"--forward", "syslog.example.com", "--", "forward_host.exe", "lines", "1"},
-       "quorrel-view: --forward: 'syslog.example.com' is not udp://host[:port] or "
-       "tcp://host[:port]\r\n"},
+       "quorrel-view: --forward: 'syslog.example.com' is not udp://host[:port], "
+       "tcp://host[:port] or relp://host:port\r\n"},
   };
   for (const auto& c : bad) {
     wine_process refused(box, "refused", "quorrel-view.exe", c.arguments);
