@@ -78,8 +78,9 @@ relp_reader::status relp_reader::next(relp_frame& frame) {
   read = read_number(text, at, max_datalen_digits, length);
   if (read != status::frame) return read;
   if (length > max_relp_answer) return status::malformed;
+  const std::size_t size = static_cast<std::size_t>(length);
   std::size_t data_start = at;
-  if (length == 0) {
+  if (size == 0) {
     // "0" is followed by the trailer; some send a blank before it.
     if (text[at] == ' ') ++at;
     data_start = at;
@@ -88,12 +89,12 @@ relp_reader::status relp_reader::next(relp_frame& frame) {
   } else {
     data_start = at;
   }
-  if (text.size() < data_start + length + 1) return status::incomplete;
-  if (text[data_start + length] != '\n') return status::malformed;
+  if (text.size() < data_start + size + 1) return status::incomplete;
+  if (text[data_start + size] != '\n') return status::malformed;
   frame.txnr = static_cast<std::uint32_t>(txnr);
   frame.command.assign(command);
-  frame.data.assign(text.substr(data_start, length));
-  buffer_.erase(0, data_start + length + 1);
+  frame.data.assign(text.substr(data_start, size));
+  buffer_.erase(0, data_start + size + 1);
   return status::frame;
 }
 
@@ -126,9 +127,9 @@ void relp_client::open(std::string& out) {
   state_ = state::opening;
 }
 
-void relp_client::send(std::string& out, std::string message) {
+void relp_client::send(std::string& out, std::string message, bool notice) {
   append_frame(out, "syslog", message);
-  in_flight_.push_back({txnr_, std::move(message)});
+  in_flight_.push_back({txnr_, std::move(message), notice});
 }
 
 void relp_client::close(std::string& out) {
@@ -189,7 +190,7 @@ void relp_client::answer(const relp_frame& frame, answers& result) {
   // Answers come in order as a rule; any order is taken.
   for (auto at = in_flight_.begin(); at != in_flight_.end(); ++at) {
     if (at->txnr != frame.txnr) continue;
-    ++(code == 200 ? result.taken : result.refused);
+    if (!at->notice) ++(code == 200 ? result.taken : result.refused);
     in_flight_.erase(at);
     return;
   }
@@ -200,7 +201,9 @@ void relp_client::answer(const relp_frame& frame, answers& result) {
 std::vector<std::string> relp_client::take_unanswered() {
   std::vector<std::string> messages;
   messages.reserve(in_flight_.size());
-  for (sent_message& sent : in_flight_) messages.push_back(std::move(sent.message));
+  for (sent_message& sent : in_flight_) {
+    if (!sent.notice) messages.push_back(std::move(sent.message));
+  }
   in_flight_.clear();
   state_ = state::closed;
   return messages;

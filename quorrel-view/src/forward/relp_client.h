@@ -63,15 +63,18 @@ class relp_client {
   // Starts a session on a new connection: appends the "open" frame to out.
   // Messages still in flight from the last one must have been taken back.
   void open(std::string& out);
-  // Appends the "syslog" frame of message to out; it is in flight until answered.
-  void send(std::string& out, std::string message);
+  // Appends the "syslog" frame of message to out; it is in flight until
+  // answered. A notice (the viewer's own message about losses) counts as
+  // no message taken, and is not sent again: the next one says it anew.
+  void send(std::string& out, std::string message, bool notice = false);
   // Appends the "close" frame to out.
   void close(std::string& out);
   // Reads what the collector sent.
   answers receive(const char* bytes, std::size_t size);
 
   // The messages in flight, oldest first, to be sent again on another
-  // connection; none is in flight afterwards and the session is closed.
+  // connection (notices left out); none is in flight afterwards and the
+  // session is closed.
   std::vector<std::string> take_unanswered();
 
   state current() const { return state_; }
@@ -81,6 +84,7 @@ class relp_client {
   struct sent_message {
     std::uint32_t txnr;
     std::string message;
+    bool notice;
   };
   std::uint32_t next_txnr();
   void append_frame(std::string& out, std::string_view command, std::string_view data);

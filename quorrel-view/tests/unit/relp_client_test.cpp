@@ -101,10 +101,11 @@ TEST(relp_client, an_open_is_refused_or_offers_no_syslog) {
 TEST(relp_client, a_new_session_starts_at_one) {
   std::string out;
   relp_client client = opened_with_three(out);
+  client.send(out, "notice", /*notice=*/true);  // txnr 5
   const std::string partial = "2 rsp 6 200 OK\n3 rsp 6 2";  // the rest never comes
   EXPECT_EQ(client.receive(partial.data(), partial.size()).taken, 1u);
   std::vector<std::string> again = client.take_unanswered();
-  EXPECT_EQ(again, (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(again, (std::vector<std::string>{"b", "c"}));  // the notice is not sent again
   out.clear();
   client.open(out);
   EXPECT_EQ(out.substr(0, 7), "1 open ");
@@ -112,8 +113,10 @@ TEST(relp_client, a_new_session_starts_at_one) {
   EXPECT_TRUE(client.receive(open_answer.data(), open_answer.size()).opened);
   for (int i = 0; i < 3; ++i) client.send(out, "m");
   EXPECT_EQ(client.in_flight(), 3u);
-  const std::string answers = "2 rsp 6 200 OK\n3 rsp 6 200 OK\n4 rsp 6 200 OK\n";
-  EXPECT_EQ(client.receive(answers.data(), answers.size()).taken, 3u);
+  client.send(out, "notice", /*notice=*/true);
+  const std::string answers = "2 rsp 6 200 OK\n3 rsp 6 200 OK\n4 rsp 6 200 OK\n5 rsp 6 200 OK\n";
+  EXPECT_EQ(client.receive(answers.data(), answers.size()).taken, 3u);  // and no notice
+  EXPECT_EQ(client.in_flight(), 0u);
 }
 
 }  // namespace
