@@ -347,6 +347,7 @@ bool syslog_sender::connect_socket() {
     }
     socket_ = s;
     next_address_ = index;
+    datagrams_sent_ = 0;
     connected_at_ = GetTickCount64();
     written_bytes_ = 0;
     return true;
@@ -410,7 +411,8 @@ bool syslog_sender::send_all(const std::string& bytes, std::size_t& done) {
     int sent = ::send(socket_, bytes.data() + done, chunk, 0);
     if (sent > 0) {
       done += static_cast<std::size_t>(sent);
-      collector_taking();
+      // Over RELP only an answer shows that the collector takes messages.
+      if (target_.transport != forward_transport::relp) collector_taking();
       continue;
     }
     if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
@@ -500,20 +502,30 @@ bool syslog_sender::send_udp_batch() {
       refused = true;
       break;
     }
+    if (datagrams_sent_++ == 0) first_datagram_ = message;
     ++sent;
   }
   held_lock held(lock_);
   counts_.sent += sent;
-  if (refused) {
-    // The report of an earlier datagram that found no collector at this
-    // address (a name may have several: "localhost" is ::1 as well as
-    // 127.0.0.1): that one is lost; this one and the rest go to the next
-    // address.
-    queue_.count_unconfirmed(1);
-    ++next_address_;
+  if (!refused) {
+    queue_.put_back(batch_, sent);
+    return true;
   }
+  // A refusal is the report of an earlier datagram that found no collector
+  // at this address; this one and the rest go to the next address (a name
+  // may have several, as "localhost" has ::1 and 127.0.0.1). When the lost
+  // one was the first on this address, it goes there too; otherwise it
+  // counts as unconfirmed.
+  ++next_address_;
   queue_.put_back(batch_, sent);
-  return !refused;
+  if (datagrams_sent_ == 1) {
+    std::vector<std::string> again{std::move(first_datagram_)};
+    --counts_.sent;
+    queue_.put_back(again, 0);
+  } else if (datagrams_sent_ > 1) {
+    queue_.count_unconfirmed(1);
+  }
+  return false;
 }
 
 // Waits until the collector sends something or a message is queued, for

@@ -117,6 +117,8 @@ class syslog_sender {
   std::size_t next_address_ = 0;               // where the next connection starts
   ULONGLONG connected_at_ = 0;
   ULONGLONG next_attempt_ = 0;  // no connection before this tick
+  std::uint64_t datagrams_sent_ = 0;  // UDP: on this socket
+  std::string first_datagram_;        // UDP: the first on this socket, kept until it is not alone
   back_off back_off_;
   relp_client relp_;
   std::vector<std::string> batch_;
