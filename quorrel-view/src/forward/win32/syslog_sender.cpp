@@ -17,9 +17,17 @@ constexpr DWORD linger_ms = 10;
 constexpr std::size_t linger_enough = 256;
 // Messages written this shortly before a connection was seen broken are
 // unconfirmed, and so are those that the system's buffers may still have
-// held: the send buffer, set to this size, and as much again at the collector.
+// held: the send buffer, set to this size (which Linux, under Wine, doubles),
+// and the collector's receive buffer, taken to hold this much at most.
 constexpr ULONGLONG unconfirmed_window_ms = 1000;
 constexpr int tcp_send_buffer = 256 * 1024;
+constexpr std::uint64_t collector_buffer = 1024 * 1024;
+// A datagram to a name of several addresses waits this long for a refusal
+// before the rest follow it there.
+constexpr DWORD udp_refusal_ms = 100;
+// The first datagrams on an address are kept, to go elsewhere when it
+// refuses: the refusal may come a send late (Wine's sends go out later).
+constexpr std::uint64_t kept_datagrams = 4;
 // A connection that lasted this long ends the back-off.
 constexpr ULONGLONG steady_connection_ms = 1000;
 // What is read from a collector in one go, so that one that never stops
@@ -263,7 +271,12 @@ bool syslog_sender::wait_for_work() {
 }
 
 void syslog_sender::run() {
-  while (wait_for_work()) {
+  // Connected before the first string comes: a small queue has no room for
+  // the strings that would wait for the connection.
+  bool first = true;
+  while (first || wait_for_work()) {
+    bool eager = first;
+    first = false;
     if (socket_ == INVALID_SOCKET) {
       ULONGLONG now = GetTickCount64();
       if (now < next_attempt_) pause(static_cast<DWORD>(next_attempt_ - now));
@@ -272,6 +285,7 @@ void syslog_sender::run() {
         continue;
       }
     }
+    if (eager && target_.transport != forward_transport::relp) continue;
     bool linked = false;
     switch (target_.transport) {
       case forward_transport::relp:
@@ -340,7 +354,7 @@ bool syslog_sender::connect_socket() {
       if (getsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<char*>(&size), &length) != 0 ||
           size < tcp_send_buffer)
         size = tcp_send_buffer;
-      in_transit_bytes_ = 2 * static_cast<std::uint64_t>(size);
+      in_transit_bytes_ = 2 * static_cast<std::uint64_t>(size) + collector_buffer;
       held_lock held(lock_);
       if (ever_connected_) ++counts_.reconnects;
       ever_connected_ = true;
@@ -348,6 +362,8 @@ bool syslog_sender::connect_socket() {
     socket_ = s;
     next_address_ = index;
     datagrams_sent_ = 0;
+    first_datagrams_.clear();
+    other_addresses_ = count > 1;
     connected_at_ = GetTickCount64();
     written_bytes_ = 0;
     return true;
@@ -502,8 +518,16 @@ bool syslog_sender::send_udp_batch() {
       refused = true;
       break;
     }
-    if (datagrams_sent_++ == 0) first_datagram_ = message;
     ++sent;
+    if (datagrams_sent_++ >= kept_datagrams) continue;
+    first_datagrams_.push_back(message);
+    // UDP has no connection to refuse: the first datagram to an address of
+    // several tells, by the refusal that comes back for it when nobody
+    // listens there, whether the rest should go to another.
+    if (datagrams_sent_ == 1 && other_addresses_ && udp_refused(udp_refusal_ms)) {
+      refused = true;
+      break;
+    }
   }
   held_lock held(lock_);
   counts_.sent += sent;
@@ -513,19 +537,32 @@ bool syslog_sender::send_udp_batch() {
   }
   // A refusal is the report of an earlier datagram that found no collector
   // at this address; this one and the rest go to the next address (a name
-  // may have several, as "localhost" has ::1 and 127.0.0.1). When the lost
-  // one was the first on this address, it goes there too; otherwise it
-  // counts as unconfirmed.
+  // may have several, as "localhost" has ::1 and 127.0.0.1). Among the first
+  // on this address, nobody listened there from the start: those go there
+  // too. Later, the one lost counts as unconfirmed.
   ++next_address_;
   queue_.put_back(batch_, sent);
-  if (datagrams_sent_ == 1) {
-    std::vector<std::string> again{std::move(first_datagram_)};
-    --counts_.sent;
-    queue_.put_back(again, 0);
-  } else if (datagrams_sent_ > 1) {
+  if (datagrams_sent_ <= kept_datagrams) {
+    counts_.sent -= first_datagrams_.size();
+    queue_.put_back(first_datagrams_, 0);
+  } else {
     queue_.count_unconfirmed(1);
   }
   return false;
+}
+
+// True when a refusal of an earlier datagram came back within milliseconds.
+bool syslog_sender::udp_refused(DWORD milliseconds) {
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(socket_, &readable);
+  timeval timeout{0, static_cast<long>(milliseconds) * 1000};
+  // A refusal may not show as readable (Wine): the receive tells in any case.
+  select(/*ignored=*/0, &readable, nullptr, nullptr, &timeout);
+  char byte;
+  if (recv(socket_, &byte, 1, 0) != SOCKET_ERROR) return false;
+  int error = WSAGetLastError();
+  return error == WSAECONNRESET || error == WSAECONNREFUSED;
 }
 
 // Waits until the collector sends something or a message is queued, for

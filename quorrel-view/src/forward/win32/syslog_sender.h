@@ -90,6 +90,7 @@ class syslog_sender {
   void pause(DWORD milliseconds);
   void linger();
   bool wait_for_socket(DWORD milliseconds);
+  bool udp_refused(DWORD milliseconds);
 
   forward_target target_;
   int facility_;
@@ -118,7 +119,8 @@ class syslog_sender {
   ULONGLONG connected_at_ = 0;
   ULONGLONG next_attempt_ = 0;  // no connection before this tick
   std::uint64_t datagrams_sent_ = 0;  // UDP: on this socket
-  std::string first_datagram_;        // UDP: the first on this socket, kept until it is not alone
+  bool other_addresses_ = false;      // the name has more addresses than this one
+  std::vector<std::string> first_datagrams_;  // UDP: the first few on this socket
   back_off back_off_;
   relp_client relp_;
   std::vector<std::string> batch_;
