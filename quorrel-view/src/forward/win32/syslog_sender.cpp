@@ -12,7 +12,8 @@ constexpr std::size_t batch_bytes = 64 * 1024;
 constexpr DWORD connect_timeout_ms = 3000;
 constexpr DWORD poll_ms = 200;
 // After a batch, the sender waits this long unless this many messages wait
-// (or half the queue, when that is fewer).
+// (or a quarter of the queue, when that is fewer: the rest is room for the
+// strings that come while the thread is woken).
 constexpr DWORD linger_ms = 10;
 constexpr std::size_t linger_enough = 256;
 // Messages written this shortly before a connection was seen broken are
@@ -115,7 +116,7 @@ syslog_sender::syslog_sender(const forward_target& target, std::size_t queue_cap
     : target_(target),
       facility_(facility),
       viewer_(viewer),
-      linger_enough_(queue_capacity / 2 < linger_enough ? (queue_capacity + 1) / 2 : linger_enough),
+      linger_enough_(queue_capacity / 4 < linger_enough ? (queue_capacity + 3) / 4 : linger_enough),
       queue_(queue_capacity) {
   InitializeCriticalSection(&lock_);
   wake_ = CreateEventW(/*security=*/nullptr, /*manual_reset=*/FALSE, FALSE, nullptr);
