@@ -199,10 +199,6 @@ class resetting_collector {
   volatile LONG connections_ = 0;
 };
 
-double seconds_of(const FILETIME& t) {
-  return static_cast<double>((ULONGLONG{t.dwHighDateTime} << 32) | t.dwLowDateTime) / 1e7;
-}
-
 }  // namespace
 
 reconnect_outcome run_against_resetting_collector(const viewer_setup& setup,
@@ -213,7 +209,7 @@ reconnect_outcome run_against_resetting_collector(const viewer_setup& setup,
   // One string that no answer ever takes: the viewer tries to deliver it
   // for as long as it listens, and for its end.
   std::wstring viewer = quoted(setup.viewer) + L" --output " + quoted(output_path(setup)) +
-                        L" --listen --for 5 --forward " + scheme + L"://127.0.0.1:" +
+                        L" --stats --listen --for 5 --forward " + scheme + L"://127.0.0.1:" +
                         std::to_wstring(collector.port());
   child_process view(viewer, 0, errors_path(setup));
   if (!view.started() || !monitor_listens(monitor_start_timeout_ms)) {
@@ -228,9 +224,19 @@ reconnect_outcome run_against_resetting_collector(const viewer_setup& setup,
   }
   outcome.seconds = static_cast<double>(GetTickCount64() - started) / 1000;
   outcome.connections = collector.connections();
-  FILETIME created, exited, kernel, user;
-  if (GetProcessTimes(view.handle(), &created, &exited, &kernel, &user))
-    outcome.cpu_seconds = seconds_of(kernel) + seconds_of(user);
+  // The viewer's own count of its processor time (--stats): Wine does not
+  // tell one process another's.
+  std::FILE* errors = _wfopen(errors_path(setup).c_str(), L"rb");
+  if (errors != nullptr) {
+    char text[4096];
+    std::size_t n = std::fread(text, 1, sizeof text - 1, errors);
+    std::fclose(errors);
+    text[n] = '\0';
+    const char* shown = std::strstr(text, " shown, ");
+    double milliseconds = -1;
+    if (shown != nullptr && std::sscanf(shown, " shown, %lf ms", &milliseconds) == 1)
+      outcome.cpu_seconds = milliseconds / 1000;
+  }
   return outcome;
 }
 

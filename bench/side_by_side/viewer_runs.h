@@ -36,7 +36,8 @@ viewer_outcome run_quorrel_view(const viewer_setup& setup, viewer_mode mode,
 
 // quorrel-view --listen for 5 s, forwarding over scheme (tcp, relp) one
 // string to a collector that resets each connection at once: how often it
-// connected, and the processor time it took, over its whole run.
+// connected, and the processor time it took (its own --stats), over its
+// whole run.
 struct reconnect_outcome {
   double seconds = -1;  // negative when the run failed
   long connections = 0;
