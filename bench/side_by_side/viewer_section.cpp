@@ -150,7 +150,7 @@ bool run_viewer_section(const bench_context& context, goal_list& goals) {
     std::printf("%s: %ld connections in %.1f s (%.2f a second), viewer CPU %.2f %% of one\n",
                 name.c_str(), outcome.connections, outcome.seconds, per_second, cpu * 100);
     goals.at_most(name + ": reconnections per second", per_second, 10);
-    goals.at_most(name + ": viewer CPU, share of one", cpu, 0.01);
+    goals.at_most(name + ": viewer CPU, % of one", cpu * 100, 1);
   }
   return true;
 }
