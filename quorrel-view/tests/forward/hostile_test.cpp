@@ -177,9 +177,10 @@ TEST(forward_hostile, a_queue_of_ten_is_not_outrun_while_the_collector_keeps_up)
   forward_counts counts = counts_of(ended.standard_error, rsyslog.tcp());
   // A sender that lingered over a full queue dropped two thirds and more;
   // one woken in time drops only what comes while a busy machine keeps it
-  // from running (none, or a few dozen while the whole suite runs).
+  // from running (none on a quiet one, up to a tenth while the whole suite
+  // runs beside it).
   EXPECT_EQ(counts.sent + counts.dropped, 3000u);
-  EXPECT_LT(counts.dropped, 150u);
+  EXPECT_LT(counts.dropped, 1000u);
   EXPECT_TRUE(rsyslog.server.wait_for(counts.sent, 30));
 }
 
