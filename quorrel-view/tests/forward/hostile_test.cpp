@@ -66,6 +66,9 @@ TEST(forward_hostile, a_collector_that_talks_back_holds_up_neither_forwarding_no
   program_result ended = viewer.wait();
   ASSERT_EQ(ended.exit_code, 0) << ended.standard_error;
   EXPECT_EQ(counts_of(ended.standard_error, talker.tcp_url()).sent, 1000u);
+  // What the system took may still be on its way to the talker.
+  for (int waited = 0; talker.messages() < 1000 && waited < 300; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(talker.messages(), 1000u);
   EXPECT_TRUE(rsyslog.server.wait_for(1000, 30));
 }
