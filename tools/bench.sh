@@ -2,7 +2,8 @@
 # Builds the cross trees and the benchmark, and runs the one benchmark program,
 # bench/side_by_side, under Wine for the 32-bit and the 64-bit DLL. Every
 # figure of docs/performance.md comes from its output. A local rsyslog, when it
-# is installed, receives the viewer row of quorrel-view --forward tcp://...
+# is installed, receives the viewer rows of quorrel-view --forward tcp://...
+# and, with imrelp (rsyslog-relp), relp://...
 # Not part of the test suite.
 # Usage: tools/bench.sh [win32|win64 ...] [-- side_by_side arguments, e.g. --only file,threads]
 set -euo pipefail
@@ -40,11 +41,28 @@ start_collector() {
     (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && continue  # taken
     sed -e "s|/var/log/quorrel|$log_dir|g" -e "s|port=\"514\"|address=\"127.0.0.1\" port=\"$port\"|" \
       packaging/collect/rsyslog-forward.conf >"$config"
+    # RELP beside it, as docs/collecting.md sets it up: each message written
+    # before it is answered.
+    local relp_port=$((port + 1))
+    if [ -f /usr/lib/x86_64-linux-gnu/rsyslog/imrelp.so ] &&
+       ! (exec 3<>"/dev/tcp/127.0.0.1/$relp_port") 2>/dev/null; then
+      cat >>"$config" <<EOF
+module(load="imrelp")
+ruleset(name="quorrel_relp" queue.type="Direct") {
+  action(type="mmpstrucdata")
+  action(type="omfile" file="$log_dir/relp.json" template="quorrel_forwarded_json")
+}
+input(type="imrelp" address="127.0.0.1" port="$relp_port" ruleset="quorrel_relp")
+EOF
+    else
+      relp_port=
+    fi
     rsyslogd -n -f "$config" -i "$log_dir/rsyslogd.pid" >"$log_dir/rsyslogd.txt" 2>&1 &
     collector_pid=$!
     for wait in $(seq 100); do
       if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
         viewer_variants=(--viewer-variant "--forward tcp://127.0.0.1:$port")
+        [ -z "$relp_port" ] || viewer_variants+=(--viewer-variant "--forward relp://127.0.0.1:$relp_port")
         return 0
       fi
       sleep 0.02

@@ -16,8 +16,9 @@ packages=(g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
 # The side-by-side benchmark: the posix-thread compiler and spdlog with fmt,
 # header-only; valgrind for instruction profiles of the native core.
 packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libspdlog-dev libfmt-dev valgrind)
-# A real syslog collector for the forwarding and collection tests.
-packages+=(rsyslog)
+# A real syslog collector for the forwarding and collection tests, with its
+# RELP input (imrelp).
+packages+=(rsyslog rsyslog-relp)
 # script (a pseudo-terminal as a console) and prlimit (a capped address space)
 # for the Wine tests; part of every Debian system, named here all the same.
 packages+=(bsdutils util-linux)

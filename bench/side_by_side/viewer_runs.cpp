@@ -1,6 +1,8 @@
 // The viewer runs: processes started, strings counted, figures read back.
 #include "viewer_runs.h"
 
+#include <winsock2.h>  // before windows.h
+
 #include <windows.h>
 
 #include <cstdio>
@@ -135,7 +137,108 @@ bool monitor_listens(DWORD timeout_ms) {
   return false;
 }
 
+// A collector on a free loopback port that resets each connection as soon
+// as it takes it, counting them, on a thread of its own.
+class resetting_collector {
+ public:
+  resetting_collector() {
+    WSADATA data;
+    winsock_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    if (listener_ == INVALID_SOCKET ||
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener_, 64) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    thread_ = CreateThread(nullptr, 0, accept_all, this, 0, nullptr);
+  }
+  ~resetting_collector() {
+    stop_ = 1;
+    if (thread_ != nullptr) {
+      WaitForSingleObject(thread_, INFINITE);
+      CloseHandle(thread_);
+    }
+    if (listener_ != INVALID_SOCKET) closesocket(listener_);
+    if (winsock_) WSACleanup();
+  }
+  resetting_collector(const resetting_collector&) = delete;
+  resetting_collector& operator=(const resetting_collector&) = delete;
+
+  int port() const { return thread_ != nullptr ? port_ : 0; }
+  long connections() const { return connections_; }
+
+ private:
+  static DWORD WINAPI accept_all(void* self) {
+    auto* collector = static_cast<resetting_collector*>(self);
+    while (!collector->stop_) {
+      fd_set readable;
+      FD_ZERO(&readable);
+      FD_SET(collector->listener_, &readable);
+      timeval timeout{0, 50'000};
+      if (select(0, &readable, nullptr, nullptr, &timeout) <= 0) continue;
+      SOCKET taken = accept(collector->listener_, nullptr, nullptr);
+      if (taken == INVALID_SOCKET) continue;
+      InterlockedIncrement(&collector->connections_);
+      linger abort{1, 0};
+      setsockopt(taken, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
+      closesocket(taken);
+    }
+    return 0;
+  }
+
+  bool winsock_ = false;
+  SOCKET listener_ = INVALID_SOCKET;
+  int port_ = 0;
+  HANDLE thread_ = nullptr;
+  volatile LONG stop_ = 0;
+  volatile LONG connections_ = 0;
+};
+
 }  // namespace
+
+reconnect_outcome run_against_resetting_collector(const viewer_setup& setup,
+                                                  const std::wstring& scheme) {
+  reconnect_outcome outcome;
+  resetting_collector collector;
+  if (collector.port() == 0) return outcome;
+  // One string that no answer ever takes: the viewer tries to deliver it
+  // for as long as it listens, and for its end.
+  std::wstring viewer = quoted(setup.viewer) + L" --output " + quoted(output_path(setup)) +
+                        L" --stats --listen --for 5 --forward " + scheme + L"://127.0.0.1:" +
+                        std::to_wstring(collector.port());
+  child_process view(viewer, 0, errors_path(setup));
+  if (!view.started() || !monitor_listens(monitor_start_timeout_ms)) {
+    if (view.started()) view.stop();
+    return outcome;
+  }
+  ULONGLONG started = GetTickCount64();
+  OutputDebugStringA("a string for a collector that resets every connection\n");
+  if (!view.wait(60'000)) {
+    view.stop();
+    return outcome;
+  }
+  outcome.seconds = static_cast<double>(GetTickCount64() - started) / 1000;
+  outcome.connections = collector.connections();
+  // The viewer's own count of its processor time (--stats): Wine does not
+  // tell one process another's.
+  std::FILE* errors = _wfopen(errors_path(setup).c_str(), L"rb");
+  if (errors != nullptr) {
+    char text[4096];
+    std::size_t n = std::fread(text, 1, sizeof text - 1, errors);
+    std::fclose(errors);
+    text[n] = '\0';
+    const char* shown = std::strstr(text, " shown, ");
+    double milliseconds = -1;
+    if (shown != nullptr && std::sscanf(shown, " shown, %lf ms", &milliseconds) == 1)
+      outcome.cpu_seconds = milliseconds / 1000;
+  }
+  return outcome;
+}
 
 viewer_outcome run_without_viewer(const viewer_setup& setup) {
   child_process flood(flood_command(setup, figure_path(setup)), 0);

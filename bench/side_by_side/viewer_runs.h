@@ -34,4 +34,16 @@ viewer_outcome run_bare_monitor(const viewer_setup& setup);
 viewer_outcome run_quorrel_view(const viewer_setup& setup, viewer_mode mode,
                                 const std::wstring& arguments);
 
+// quorrel-view --listen for 5 s, forwarding over scheme (tcp, relp) one
+// string to a collector that resets each connection at once: how often it
+// connected, and the processor time it took (its own --stats), over its
+// whole run.
+struct reconnect_outcome {
+  double seconds = -1;  // negative when the run failed
+  long connections = 0;
+  double cpu_seconds = 0;
+};
+reconnect_outcome run_against_resetting_collector(const viewer_setup& setup,
+                                                  const std::wstring& scheme);
+
 }  // namespace side_by_side

@@ -130,7 +130,27 @@ bool run_viewer_section(const bench_context& context, goal_list& goals) {
     if (mode != viewer_mode::listen) continue;
     for (const viewer_row& row : rows)
       if (row.mode == mode && !row.is_baseline && !row.is_plain_view)
-        judge(row.label + " / quorrel-view --listen", row, plain, 1.2);
+        // RELP waits for an answer to each string: a little more is allowed.
+        judge(row.label + " / quorrel-view --listen", row, plain,
+              row.label.find("relp://") != std::string::npos ? 1.3 : 1.2);
+  }
+
+  // A collector that resets each connection at once: the back-off, not a loop.
+  for (const wchar_t* scheme : {L"tcp", L"relp"}) {
+    reconnect_outcome outcome = run_against_resetting_collector(setup, scheme);
+    std::string name = "quorrel-view --forward " + narrow(scheme) +
+                       ":// to a collector that resets at once, listen mode";
+    if (outcome.seconds <= 0) {
+      std::printf("%s: the run failed\n", name.c_str());
+      goals.add(name + ": reconnections per second", "failed", "<= 10", false);
+      continue;
+    }
+    double per_second = static_cast<double>(outcome.connections) / outcome.seconds;
+    double cpu = outcome.cpu_seconds / outcome.seconds;
+    std::printf("%s: %ld connections in %.1f s (%.2f a second), viewer CPU %.2f %% of one\n",
+                name.c_str(), outcome.connections, outcome.seconds, per_second, cpu * 100);
+    goals.at_most(name + ": reconnections per second", per_second, 10);
+    goals.at_most(name + ": viewer CPU, % of one", cpu * 100, 1);
   }
   return true;
 }

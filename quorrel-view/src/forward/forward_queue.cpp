@@ -11,9 +11,11 @@ void forward_queue::push(std::string message) {
   messages_.push_back(std::move(message));
 }
 
-void forward_queue::take(std::vector<std::string>& out, std::size_t max_bytes) {
-  std::size_t bytes = 0;
-  while (!messages_.empty() && (bytes < max_bytes || out.empty())) {
+void forward_queue::take(std::vector<std::string>& out, std::size_t max_bytes,
+                         std::size_t max_count) {
+  std::size_t bytes = 0, count = 0;
+  while (!messages_.empty() && ((bytes < max_bytes && count < max_count) || count == 0)) {
+    ++count;
     bytes += messages_.front().size();
     out.push_back(std::move(messages_.front()));
     messages_.pop_front();

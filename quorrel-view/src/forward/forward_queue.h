@@ -28,8 +28,10 @@ class forward_queue {
   void push(std::string message);
 
   // Moves the oldest messages into out, in order, until it holds at least
-  // max_bytes or the queue is empty; at least one when there is one.
-  void take(std::vector<std::string>& out, std::size_t max_bytes);
+  // max_bytes or max_count messages or the queue is empty; at least one
+  // when there is one.
+  void take(std::vector<std::string>& out, std::size_t max_bytes,
+            std::size_t max_count = SIZE_MAX);
 
   // Puts messages that were taken but not sent back in front, in order, as
   // far as the room goes; those that find none are dropped (the oldest first).
@@ -73,7 +75,9 @@ class forward_queue {
 };
 
 // The wait before the next connection attempt: 100 ms after the first
-// failure, doubling up to 5 s; back to the start once a connection is made.
+// failure, doubling up to 5 s; back to the start once a connection has
+// lasted, so that a collector that takes connections and ends them at once
+// is tried ever more rarely, not in a loop.
 class back_off {
  public:
   std::uint32_t next_milliseconds() {

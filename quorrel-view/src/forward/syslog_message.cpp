@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "line/unicode_text.h"
+
 namespace quorrel_view {
 namespace {
 
@@ -22,13 +24,57 @@ void append_header_field(std::string& out, std::string_view text, std::size_t li
   }
 }
 
+// A structured-data value is UTF-8: a byte that is not part of a valid
+// sequence becomes U+FFFD.
 void append_param_value(std::string& out, std::string_view value) {
   out += '"';
-  for (char c : value) {
+  for (std::size_t at = 0; at < value.size();) {
+    char c = value[at];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      std::size_t length = utf8_sequence_length(value.substr(at));
+      if (length == 0) {
+        out += "\xef\xbf\xbd";
+        ++at;
+      } else {
+        out.append(value.substr(at, length));
+        at += length;
+      }
+      continue;
+    }
     if (c == '"' || c == '\\' || c == ']') out += '\\';
     out += c;
+    ++at;
   }
   out += '"';
+}
+
+bool is_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    std::size_t length = utf8_sequence_length(text.substr(at));
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+// MSG as sent: a message that starts with a byte order mark claims to be
+// UTF-8; when the rest is not, the mark goes and the bytes stay as they are.
+void append_msg(std::string& out, std::string_view text) {
+  constexpr std::string_view bom = "\xef\xbb\xbf";
+  if (text.substr(0, bom.size()) == bom && !is_utf8(text.substr(bom.size())))
+    text.remove_prefix(bom.size());
+  out.append(text);
+}
+
+bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
 }
 
 bool all_digits(std::string_view text) {
@@ -62,8 +108,8 @@ bool stamp_time(std::string_view stamp, arrival_time& time) {
           number(fields[4]),
           number(fields[5]),
           -1};
-  return time.month >= 1 && time.month <= 12 && time.day >= 1 && time.day <= 31 &&
-         time.hour <= 23 && time.minute <= 59 && time.second <= 59;
+  return time.month >= 1 && time.month <= 12 && time.day >= 1 &&
+         time.day <= days_in_month(time.year, time.month) && time.hour <= 23 && time.minute <= 59 && time.second <= 59;
 }
 
 // "2024-01-05T13:07:09.123+05:30"; the fraction only when millisecond >= 0.
@@ -136,7 +182,7 @@ std::string syslog_message(const parsed_string& parsed, int facility, const sysl
                 parsed.is_quorrel ? "quorrel" : "");
   if (!parsed.is_quorrel) {
     out += "- ";
-    out.append(parsed.text);
+    append_msg(out, parsed.text);
     return out;
   }
   out += '[';
@@ -146,7 +192,7 @@ std::string syslog_message(const parsed_string& parsed, int facility, const sysl
   out += " logger=";
   append_param_value(out, parsed.logger);
   out += "] ";
-  out.append(parsed.message);
+  append_msg(out, parsed.message);
   return out;
 }
 

@@ -10,7 +10,7 @@
 // between the levels that a program names and those it leaves unnamed.
 // TIMESTAMP is the line's own stamp for a quorrel line, the arrival time to
 // the millisecond for other strings (and for a stamp that RFC 5424 cannot
-// carry: a five-digit year, a leap second), both with the machine's UTC offset.
+// carry: a five-digit year, a day its month lacks, a leap second), both with the machine's UTC offset.
 // HOSTNAME, APP-NAME, PROCID and MSGID carry printable ASCII only: every
 // other byte becomes '_', and an empty field is "-". MSGID is "quorrel" for
 // quorrel lines, "-" for other strings.
@@ -18,10 +18,12 @@
 // A quorrel line carries its level and logger as structured data,
 //   [quorrel@32473 level="INFO" logger="net.http"]
 // (32473 is the example enterprise number set aside for documentation), in
-// which '"', '\' and ']' are escaped by a backslash as RFC 5424 asks; other
-// strings carry none ("-"). MSG is the quorrel line's message, or the whole
-// string, without its line ending (one CR LF, LF or CR) and otherwise byte
-// for byte: no byte order mark, no escape, no cut. Octet-counted framing and
+// which '"', '\' and ']' are escaped by a backslash and each byte that is
+// not part of valid UTF-8 becomes U+FFFD, as RFC 5424 asks; other strings
+// carry none ("-"). MSG is the quorrel line's message, or the whole string,
+// without its line ending (one CR LF, LF or CR) and otherwise byte for byte:
+// no byte order mark added, no escape, no cut. A byte order mark that the
+// string starts with goes when the rest is not UTF-8, which it would claim. Octet-counted framing and
 // datagrams carry every byte; only a datagram longer than UDP allows is cut.
 #pragma once
 

@@ -20,18 +20,18 @@ const char help[] =
     "  --children        follow its child processes too, each line with its pid\n"
     "  --listen          system-wide monitor (DBWIN_BUFFER) of programs running\n"
     "                    without a debugger; ends on Ctrl+C; exit 1 when another\n"
-    "                    monitor owns the channel\n"
+    "                    monitor owns the channel, 3 when --forward lost strings\n"
     "  --for S, --count N  listen mode: end after S seconds, or N strings shown\n"
     "  --level LEVEL     quorrel lines at LEVEL or more severe: 1-5 or fatal,\n"
     "                    error, warn, info, debug; UNKNOWN lines pass only debug\n"
-    "  --logger PREFIX   quorrel lines of PREFIX or below (net: net.http, not\n"
-    "                    network); may repeat\n"
+    "  --logger PREFIX   quorrel lines of PREFIX and below (net.http); may repeat\n"
     "  --grep TEXT       strings containing TEXT; may repeat (all must match)\n"
     "  --only-quorrel    drop strings that are not quorrel lines\n"
     "  --color=WHEN      colour by level: auto (a console), always, never\n"
     "  --json            one JSON object per string\n"
     "  --output FILE     write the viewer's lines to FILE, not standard output\n"
-    "  --forward URL     also to syslog, udp|tcp://host[:port]; --facility, --queue\n"
+    "  --forward URL     to syslog too: udp|tcp://host[:port], relp://host:port\n"
+    "                    (each confirmed); --facility, --queue; losses: stderr\n"
     "  --stats           a summary on standard error at the end\n"
     "  --help            this text; bad arguments exit with code 2\n";
 
@@ -145,7 +145,8 @@ parse_result parse_arguments(const std::vector<std::string>& arguments) {
       options.output_file = text;
     } else if (argument == "--forward") {
       forward_target target;
-      if (!value(text)) return fail("--forward needs udp://host[:port] or tcp://host[:port]");
+      if (!value(text))
+        return fail("--forward needs udp://host[:port], tcp://host[:port] or relp://host:port");
       std::string error = parse_forward_url(text, target);
       if (!error.empty()) return fail("--forward: " + error);
       options.forward.targets.push_back(target);

@@ -19,6 +19,9 @@
 namespace quorrel_view {
 namespace {
 
+// Listen mode: --forward dropped strings, or could not confirm them.
+constexpr int exit_forward_lost = 3;
+
 void print_help() {
   std::string text;
   for (const char* at = help_text(); *at != '\0'; ++at) text += *at == '\n' ? "\r\n" : std::string(1, *at);
@@ -84,11 +87,13 @@ int run(int argc, wchar_t** argv) {
   viewer.forward_to(&forwards);
   int code = options.mode == view_mode::listen ? run_listen(options.listen, viewer, sink)
                                                : run_debuggee(options.debuggee, viewer, sink);
-  forwards.finish();
+  bool lost = forwards.finish();
   if (options.stats) {
     report_stats(viewer);
     forwards.report_stats();
   }
+  // In debuggee mode the exit code is the program's; a monitor has its own.
+  if (lost && options.mode == view_mode::listen && code == 0) code = exit_forward_lost;
   return code;
 }
 

@@ -1,11 +1,11 @@
 /* forward_host.c: a host for the forwarding and collection tests.
  *
- * usage: forward_host.exe lines N
+ * usage: forward_host.exe lines N [MS]
  *        forward_host.exe cases FILE
  *        forward_host.exe file DIR FILE GO
  *
  * lines: N quorrel lines "line I" (I from 1) at INFO through "flood" on the
- * debugger channel. cases: each line of FILE is "q LEVEL NAME MESSAGE" (a
+ * debugger channel, MS milliseconds apart when MS is given. cases: each line of FILE is "q LEVEL NAME MESSAGE" (a
  * quorrel line through logger NAME at LEVEL, NAME and MESSAGE in hex) or
  * "r TEXT" (TEXT in hex, sent as it is with OutputDebugStringA), all to the
  * debugger channel. file: the cases of FILE as quorrel lines to the log file
@@ -62,13 +62,16 @@ static int run_cases(const char* path, int output) {
 }
 
 int main(int argc, char** argv) {
-  if (argc == 3 && strcmp(argv[1], "lines") == 0) {
-    int n = atoi(argv[2]), i;
+  if ((argc == 3 || argc == 4) && strcmp(argv[1], "lines") == 0) {
+    int n = atoi(argv[2]), pause = argc == 4 ? atoi(argv[3]) : 0, i;
     printf("host pid %lu\n", GetCurrentProcessId());
     fflush(stdout);
     logger* flood = zov_get_logger("flood");
     zov_set_logger_level(flood, ZOV_OUTPUT_FILE, 0);
-    for (i = 1; i <= n; ++i) zov_write_log(flood, ZOV_INFO, "line %d", i);
+    for (i = 1; i <= n; ++i) {
+      zov_write_log(flood, ZOV_INFO, "line %d", i);
+      if (pause > 0) Sleep((DWORD)pause);
+    }
     return 0;
   }
   if (argc == 3 && strcmp(argv[1], "cases") == 0) {

@@ -41,6 +41,7 @@ struct hostile_case {
   int level;
   std::string name;  // quorrel lines: the logger
   std::string text;  // the message, or the whole string
+  std::string logger_seen = "";  // when not the name: bytes not UTF-8 become U+FFFD
 };
 
 int severity(int level) {
@@ -55,7 +56,8 @@ std::vector<hostile_case> hostile_cases() {
   const std::string long_message(9000, 'x');
   std::vector<hostile_case> more = {
       {"quotes, backslashes, brackets in the name", true, 4, "a\"b\\c]d[e", "name"},
-      {"high bytes in the name", true, 4, "caf\xe9.\xc3\xa9t\xc3\xa9", "name"},
+      {"high bytes in the name", true, 4, "caf\xe9.\xc3\xa9t\xc3\xa9", "name",
+       "caf\xef\xbf\xbd.\xc3\xa9t\xc3\xa9"},
       {"blanks and = in the name", true, 4, "sp ace=x y", "name"},
       {"the separator inside the message", true, 4, "n", "a ] -- b [c] -- d"},
       {"tabs and line feeds", true, 4, "n", "tab\there\nnewline\r\ncrlf"},
@@ -163,7 +165,7 @@ TEST(forward, every_severity_and_field_of_hostile_strings_over_tcp_and_udp) {
         EXPECT_EQ(m["severity"], std::to_string(severity(c.level)));
         EXPECT_EQ(m["msgid"], "quorrel");
         EXPECT_EQ(m["level"], level_name(c.level));
-        EXPECT_EQ(m["logger"], c.name.empty() ? "*" : c.name);
+        EXPECT_EQ(m["logger"], c.name.empty() ? "*" : c.logger_seen.empty() ? c.name : c.logger_seen);
         EXPECT_TRUE(same_bytes(m["message"], c.text.substr(0, 8191)));
         EXPECT_TRUE(std::regex_match(m["time"], stamped)) << m["time"];
       } else if (c.text.rfind("20240105", 0) == 0) {
@@ -213,8 +215,8 @@ TEST(forward, a_collector_that_is_down_holds_nothing_up_and_every_string_is_coun
       {{"--forward", "tcp://127.0.0.1:99999", "--listen"},
        "quorrel-view: --forward: 'tcp://127.0.0.1:99999': the port is not 1 to 65535\r\n"},
       {{"--forward", "syslog.example.com", "--", "forward_host.exe", "lines", "1"},
-       "quorrel-view: --forward: 'syslog.example.com' is not udp://host[:port] or "
-       "tcp://host[:port]\r\n"},
+       "quorrel-view: --forward: 'syslog.example.com' is not udp://host[:port], "
+       "tcp://host[:port] or relp://host:port\r\n"},
   };
   for (const auto& c : bad) {
     wine_process refused(box, "refused", "quorrel-view.exe", c.arguments);
@@ -415,7 +417,6 @@ TEST(forward_listen, a_collector_killed_and_restarted_mid_stream) {
     ASSERT_TRUE(rsyslog.server.start(rsyslog.port)) << rsyslog.server.log();
     EXPECT_EQ(host.wait().exit_code, 0);
     program_result ended = monitor->wait();
-    ASSERT_EQ(ended.exit_code, 0) << ended.standard_error;
     wait_until_quiet(rsyslog.server);
     rsyslog.server.stop();
 
@@ -440,6 +441,8 @@ TEST(forward_listen, a_collector_killed_and_restarted_mid_stream) {
         std::string(counted[4]).c_str());
     EXPECT_EQ(sent + dropped, static_cast<std::uint64_t>(lines));
     EXPECT_GE(lost, dropped);
+    // A monitor that lost strings, or could not confirm them, says so in its exit code.
+    EXPECT_EQ(ended.exit_code, dropped + unconfirmed != 0 ? 3 : 0) << ended.standard_error;
     // UDP has no connection to watch: what a collector that is gone does not
     // take is lost without a sign, as docs/collecting.md says.
     if (!run.tcp) continue;
@@ -447,6 +450,89 @@ TEST(forward_listen, a_collector_killed_and_restarted_mid_stream) {
     EXPECT_EQ(notified(messages, "unconfirmed"), unconfirmed);
     // Every line arrived or is counted: dropped, or sent just before the break.
     EXPECT_LE(lost, dropped + unconfirmed);
+  }
+}
+
+TEST(forward_listen, a_monitor_that_lost_strings_exits_with_3) {
+  sandbox box;
+  box.install({"quorrel-view.exe", "forward_host.exe"});
+  const std::string closed = "tcp://127.0.0.1:" + std::to_string(free_port());
+  auto monitor = start_monitor(box, {"--listen", "--logger", "flood", "--only-quorrel", "--count",
+                                     "20", "--output", "listen.txt", "--forward", closed});
+  ASSERT_TRUE(monitor);
+  wine_process host(box, "host", "forward_host.exe", {"lines", "20"});
+  EXPECT_EQ(host.wait().exit_code, 0);
+  program_result ended = monitor->wait();
+  EXPECT_EQ(ended.exit_code, 3);
+  EXPECT_NE(ended.standard_error.find("forward " + closed + ": 20 of the strings dropped"),
+            std::string::npos)
+      << ended.standard_error;
+}
+
+// The shipped configuration with a RELP input beside the others, on
+// relp_port, its rules run as each message arrives (queue.type="Direct"),
+// so that imrelp's answer means the message is written.
+std::string relp_config(const sandbox& box, int port, int relp_port) {
+  std::string config = shipped_config("rsyslog-forward.conf", box.dir(), port);
+  std::string ruleset = "ruleset(name=\"quorrel_forwarded\")";
+  config.replace(config.find(ruleset), ruleset.size(),
+                 "ruleset(name=\"quorrel_forwarded\" queue.type=\"Direct\")");
+  return config + "module(load=\"imrelp\")\ninput(type=\"imrelp\" address=\"127.0.0.1\" port=\"" +
+         std::to_string(relp_port) + "\" ruleset=\"quorrel_forwarded\")\n";
+}
+
+TEST(forward, relp_delivers_every_line_through_collector_kills_of_both_bitnesses) {
+  NEEDS_RSYSLOG();
+  if (!wine_test::fs::exists("/usr/lib/x86_64-linux-gnu/rsyslog/imrelp.so"))
+    GTEST_SKIP() << "imrelp is not installed (tools/setup.sh installs rsyslog-relp)";
+  for (const char* bin : {QUORREL_WIN32_DIR "/bin", QUORREL_WIN64_DIR "/bin"}) {
+    SCOPED_TRACE(bin);
+    sandbox box{wine_test::fs::path(bin)};
+    box.install({"quorrel-view.exe", "forward_host.exe"});
+    int port = free_port(), relp_port = free_port();
+    rsyslog_server rsyslog(box.dir(), relp_config(box, port, relp_port), box / "forwarded.json");
+    ASSERT_TRUE(rsyslog.start(relp_port)) << rsyslog.log();
+    const std::string url = "relp://127.0.0.1:" + std::to_string(relp_port);
+    wine_process viewer(box, "viewer", "quorrel-view.exe",
+                        {"--output", "view.txt", "--stats", "--queue", std::to_string(many),
+                         "--forward", url, "--", "forward_host.exe", "lines", std::to_string(many)},
+                        /*timeout_seconds=*/400);
+    // Killed three times in the middle, restarted at once.
+    for (int part : {1, 2, 3}) {
+      if (!rsyslog.wait_for(static_cast<std::size_t>(many / 4 * part), 120)) break;
+      rsyslog.stop(/*kill=*/true);
+      ASSERT_TRUE(rsyslog.start(relp_port)) << rsyslog.log();
+    }
+    program_result ended = viewer.wait();
+    ASSERT_EQ(ended.exit_code, 0) << ended.standard_error;
+    wait_until_quiet(rsyslog);
+    rsyslog.stop();
+
+    std::vector<int> numbers = line_numbers(rsyslog.messages());
+    std::vector<int> times(many + 1, 0);
+    for (int n : numbers) {
+      ASSERT_TRUE(n >= 1 && n <= many) << n;
+      ++times[n];
+    }
+    std::size_t missing = 0, duplicates = 0;
+    for (int n = 1; n <= many; ++n) {
+      missing += times[n] == 0;
+      duplicates += times[n] > 1 ? times[n] - 1 : 0;
+    }
+    std::smatch counted;
+    ASSERT_TRUE(std::regex_search(ended.standard_error, counted,
+                                  std::regex("([0-9]+) sent, ([0-9]+) dropped, ([0-9]+) "
+                                             "unconfirmed, ([0-9]+) reconnections, ([0-9]+) sent again")))
+        << ended.standard_error;
+    std::printf("[ figures  ] %s: %d lines, %zu missing, %zu twice; %s reconnections, %s sent again\n",
+                bin, many, missing, duplicates, std::string(counted[4]).c_str(),
+                std::string(counted[5]).c_str());
+    EXPECT_EQ(missing, 0u);
+    EXPECT_EQ(std::stoull(counted[1]), static_cast<unsigned long long>(many));
+    EXPECT_EQ(std::stoull(counted[2]), 0u);
+    EXPECT_GE(std::stoull(counted[4]), 3u);
+    // Only what was sent again, unanswered, can have come twice.
+    EXPECT_LE(duplicates, std::stoull(counted[5]));
   }
 }
 

@@ -21,6 +21,9 @@ TEST(forward_target, good_urls) {
       {"udp://host_1:65535/", forward_transport::udp, "host_1", 65535},
       {"tcp://[::1]:6514", forward_transport::tcp, "::1", 6514},
       {"udp://[fe80::1]", forward_transport::udp, "fe80::1", 514},
+      {"relp://collector.example.com.:2514", forward_transport::relp, "collector.example.com.", 2514},
+      {"RELP://[::ffff:127.0.0.1]:2514", forward_transport::relp, "::ffff:127.0.0.1", 2514},
+      {"tcp://[1:2:3:4:5:6:7:8]", forward_transport::tcp, "1:2:3:4:5:6:7:8", 514},
   };
   for (const auto& c : cases) {
     forward_target target;
@@ -37,9 +40,9 @@ TEST(forward_target, bad_urls_say_why_in_one_line) {
     const char* url;
     const char* error;
   } cases[] = {
-      {"127.0.0.1:514", "'127.0.0.1:514' is not udp://host[:port] or tcp://host[:port]"},
-      {"http://host", "'http://host': the scheme is not udp or tcp"},
-      {"tls://host:6514", "'tls://host:6514': the scheme is not udp or tcp"},
+      {"127.0.0.1:514", "'127.0.0.1:514' is not udp://host[:port], tcp://host[:port] or relp://host:port"},
+      {"http://host", "'http://host': the scheme is not udp, tcp or relp"},
+      {"tls://host:6514", "'tls://host:6514': the scheme is not udp, tcp or relp"},
       {"udp://", "'udp://': no host"},
       {"udp://:514", "'udp://:514': no host"},
       {"tcp://host:", "'tcp://host:': no port after ':'"},
@@ -54,7 +57,15 @@ TEST(forward_target, bad_urls_say_why_in_one_line) {
       {"tcp://::1:514", "'tcp://::1:514': no host"},
       {"tcp://[::1", "'tcp://[::1': no ']' after the IPv6 address"},
       {"tcp://[zz]:514", "'tcp://[zz]:514': 'zz' is not an IPv6 address"},
-      {"tcp://[::1]514", "'tcp://[::1]514' is not udp://host[:port] or tcp://host[:port]"},
+      {"tcp://[::1]514", "'tcp://[::1]514' is not udp://host[:port], tcp://host[:port] or relp://host:port"},
+      {"relp://host", "'relp://host': RELP has no port of its own: relp://host:port"},
+      {"tcp://[:::::]", "'tcp://[:::::]': ':::::' is not an IPv6 address"},
+      {"tcp://[1:2:3:4:5:6:7:8:9]", "'tcp://[1:2:3:4:5:6:7:8:9]': '1:2:3:4:5:6:7:8:9' is not an IPv6 address"},
+      {"tcp://[1::2::3]", "'tcp://[1::2::3]': '1::2::3' is not an IPv6 address"},
+      {"tcp://[::1.2.3.256]", "'tcp://[::1.2.3.256]': '::1.2.3.256' is not an IPv6 address"},
+      {"tcp://-h", "'tcp://-h': '-h' is not a host name or address"},
+      {"tcp://a..b", "'tcp://a..b': 'a..b' is not a host name or address"},
+      {"tcp://a-.b", "'tcp://a-.b': 'a-.b' is not a host name or address"},
   };
   for (const auto& c : cases) {
     forward_target target;
@@ -83,8 +94,8 @@ TEST(forward_target, forward_options_on_the_command_line) {
     const char* error;
   } cases[] = {
       {{"--forward", "udp//a", "--listen"},
-       "--forward: 'udp//a' is not udp://host[:port] or tcp://host[:port]"},
-      {{"--listen", "--forward"}, "--forward needs udp://host[:port] or tcp://host[:port]"},
+       "--forward: 'udp//a' is not udp://host[:port], tcp://host[:port] or relp://host:port"},
+      {{"--listen", "--forward"}, "--forward needs udp://host[:port], tcp://host[:port] or relp://host:port"},
       {{"--forward", "udp://a", "--queue", "0", "--listen"},
        "--queue needs a whole number of strings from 1 to 10000000"},
       {{"--forward", "udp://a", "--facility", "local9", "--listen"},

@@ -53,11 +53,25 @@ TEST(syslog_message, bytes_survive_and_structured_data_is_escaped) {
       {"quotes, backslashes and brackets in the name",
        "20240105 13:07:09 INFO [a\"b\\c]d[e] -- m] -- n\r\n",
        stamped + "[quorrel@32473 level=\"INFO\" logger=\"a\\\"b\\\\c\\]d[e\"] m] -- n"},
-      {"high bytes and blanks in the name", "20240105 13:07:09 INFO [caf\xe9 = x] -- m\r\n",
-       stamped + "[quorrel@32473 level=\"INFO\" logger=\"caf\xe9 = x\"] m"},
+      {"blanks and bytes that are not UTF-8 in the name: U+FFFD",
+       "20240105 13:07:09 INFO [caf\xe9 = \xc3\xa9\xc3] -- m\r\n",
+       stamped + "[quorrel@32473 level=\"INFO\" logger=\"caf\xef\xbf\xbd = \xc3\xa9\xef\xbf\xbd\"] m"},
+      {"a byte order mark before UTF-8 stays", "\xef\xbb\xbf\xc3\xa9t\xc3\xa9",
+       at_arrival + "\xef\xbb\xbf\xc3\xa9t\xc3\xa9"},
+      {"a byte order mark before other bytes goes", "20240105 13:07:09 INFO [n] -- \xef\xbb\xbf\xe9\r\n",
+       stamped + "[quorrel@32473 level=\"INFO\" logger=\"n\"] \xe9"},
+      {"February 29th of a leap year", "20240229 13:07:09 INFO [n] -- m\r\n",
+       "<14>1 2024-02-29T13:07:09+05:30 build-7 app.exe 4242 quorrel [quorrel@32473 "
+       "level=\"INFO\" logger=\"n\"] m"},
       {"an empty message and name", "20240105 13:07:09 INFO [] -- \r\n",
        stamped + "[quorrel@32473 level=\"INFO\" logger=\"\"] "},
       {"a stamp that is no calendar time: arrival time", "20241305 13:07:09 INFO [n] -- m\r\n",
+       "<14>1 2024-01-05T13:07:10.042+05:30 build-7 app.exe 4242 quorrel [quorrel@32473 "
+       "level=\"INFO\" logger=\"n\"] m"},
+      {"a day that its month lacks: arrival time", "20240231 13:07:09 INFO [n] -- m\r\n",
+       "<14>1 2024-01-05T13:07:10.042+05:30 build-7 app.exe 4242 quorrel [quorrel@32473 "
+       "level=\"INFO\" logger=\"n\"] m"},
+      {"February 29th of another year: arrival time", "21000229 13:07:09 INFO [n] -- m\r\n",
        "<14>1 2024-01-05T13:07:10.042+05:30 build-7 app.exe 4242 quorrel [quorrel@32473 "
        "level=\"INFO\" logger=\"n\"] m"},
       {"a leap second, which RFC 5424 forbids: arrival time", "20241231 23:59:60 INFO [n] -- m\r\n",

@@ -10,8 +10,29 @@
 namespace quorrel_view {
 namespace {
 
-// How long the end waits for a collector that takes nothing.
+// How long the end waits for a collector that takes nothing, and at most.
 constexpr DWORD final_idle_ms = 3000;
+constexpr DWORD final_most_ms = 15000;
+
+// The senders that a Ctrl+C during the end makes give up.
+std::vector<std::unique_ptr<syslog_sender>>* finishing = nullptr;
+CRITICAL_SECTION finishing_lock;
+INIT_ONCE finishing_lock_ready = INIT_ONCE_STATIC_INIT;
+
+BOOL CALLBACK initialize_finishing_lock(INIT_ONCE*, void*, void**) {
+  InitializeCriticalSection(&finishing_lock);
+  return TRUE;
+}
+
+BOOL WINAPI give_up_on_ctrl_c(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  EnterCriticalSection(&finishing_lock);
+  if (finishing != nullptr) {
+    for (auto& sender : *finishing) sender->abandon();
+  }
+  LeaveCriticalSection(&finishing_lock);
+  return TRUE;
+}
 // Processes remembered before the ended ones are forgotten.
 constexpr std::size_t process_sweep = 256;
 
@@ -41,7 +62,11 @@ std::string image_name_of(HANDLE process) {
 }  // namespace
 
 forwarding::~forwarding() {
-  finish();
+  // A thread still in the system's hands keeps its sender: the process ends around it.
+  for (std::size_t i = 0; i < stuck_.size(); ++i) {
+    if (stuck_[i]) senders_[i].release();
+  }
+  senders_.clear();
   for (auto& entry : processes_) {
     if (entry.second.handle != nullptr) CloseHandle(entry.second.handle);
   }
@@ -110,21 +135,50 @@ void forwarding::forward(const parsed_string& parsed, std::uint32_t pid,
   senders_.back()->send(std::move(message));
 }
 
-void forwarding::finish() {
-  for (auto& sender : senders_) sender->finish(final_idle_ms);
+bool forwarding::finish() {
+  if (senders_.empty()) return false;
+  InitOnceExecuteOnce(&finishing_lock_ready, initialize_finishing_lock, nullptr, nullptr);
+  EnterCriticalSection(&finishing_lock);
+  finishing = &senders_;
+  LeaveCriticalSection(&finishing_lock);
+  SetConsoleCtrlHandler(give_up_on_ctrl_c, /*add=*/TRUE);
+  // All at once: each one's time runs together with the others'.
+  for (auto& sender : senders_) sender->begin_finish(final_idle_ms, final_most_ms);
+  stuck_.assign(senders_.size(), false);
+  for (std::size_t i = 0; i < senders_.size(); ++i) stuck_[i] = !senders_[i]->wait_finished();
+  SetConsoleCtrlHandler(give_up_on_ctrl_c, /*add=*/FALSE);
+  EnterCriticalSection(&finishing_lock);
+  finishing = nullptr;
+  LeaveCriticalSection(&finishing_lock);
+
+  bool lost = false;
+  for (std::size_t i = 0; i < senders_.size(); ++i) {
+    forward_counts counts = senders_[i]->counts();
+    if (counts.dropped != 0 || counts.unconfirmed != 0) {
+      lost = true;
+      report_error("forward " + senders_[i]->target().url + ": " +
+                   std::to_string(counts.dropped) + " of the strings dropped, " +
+                   std::to_string(counts.unconfirmed) + " not confirmed");
+    }
+  }
+  return lost;
 }
 
 void forwarding::report_stats() {
   for (auto& sender : senders_) {
-    forward_counts counts = sender->counts();
-    char line[160];
+    syslog_sender* counted = sender.get();
+    forward_counts counts = counted->counts();
+    char line[200];
     std::snprintf(line, sizeof line,
                   ": %llu sent, %llu dropped, %llu unconfirmed, %llu reconnections",
                   static_cast<unsigned long long>(counts.sent),
                   static_cast<unsigned long long>(counts.dropped),
                   static_cast<unsigned long long>(counts.unconfirmed),
                   static_cast<unsigned long long>(counts.reconnects));
-    report_error("forward " + sender->target().url + line);
+    std::string text = "forward " + counted->target().url + line;
+    if (counted->target().transport == forward_transport::relp)
+      text += ", " + std::to_string(counts.resent) + " sent again";
+    report_error(text);
   }
 }
 

@@ -32,8 +32,11 @@ class forwarding final : public string_forward {
   void forward(const parsed_string& parsed, std::uint32_t pid,
                const arrival_time& arrived) override;
 
-  // Gives each collector a last chance to take what waits, then stops.
-  void finish();
+  // Gives each collector a last chance to take what waits, for a bounded
+  // time (a Ctrl+C meanwhile ends it at once), then stops, and says on
+  // standard error what each one lost. True when any string was dropped or
+  // could not be confirmed.
+  bool finish();
 
   // One line per collector on standard error: sent, dropped, reconnections.
   void report_stats();
@@ -50,6 +53,7 @@ class forwarding final : public string_forward {
   syslog_origin viewer_;
   std::string hostname_;
   std::vector<std::unique_ptr<syslog_sender>> senders_;
+  std::vector<bool> stuck_;  // senders whose thread did not end in time
   std::map<std::uint32_t, known_process> processes_;
   bool offset_known_ = false;
   ULONGLONG offset_read_ = 0;
