@@ -135,6 +135,45 @@ void release_formatting();
 // it fails nothing. May change errno.
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args);
 
+// ---- Formatting up to the cut, one conversion at a time -----------------------
+// What format_short_message returns for a text that it cannot finish within
+// capacity - 2 bytes: one longer than that, or one on which the formatter gave
+// up; the core then formats it one conversion at a time.
+inline constexpr int message_reaches_cut = -2;
+
+// One run of the formatter over the whole message, as format_message, but over
+// capacity - 2 bytes only, so that no conversion beyond the message's first
+// capacity - 1 bytes is carried out. Returns the length of a text that fits in
+// capacity - 2 bytes (and a NUL after it), -1 when the formatter fails within
+// them (an encoding error; no classic locale), or message_reaches_cut. Only for
+// formats without the c family, whose output errors msvcrt ignores. May change errno.
+int format_short_message(char* buffer, std::size_t capacity, const char* format,
+                         std::va_list args);
+
+// The values of one conversion, read from the host's list by the core.
+enum class conversion_value : std::uint8_t { none, int32, int64, native, floating, pointer };
+struct conversion_arguments {
+  int stars[2];    // the '*' width and precision, in the order the text takes them
+  int star_count;  // 0 to 2
+  conversion_value kind;
+  union {
+    int int32;
+    long long int64;
+    std::intptr_t native;
+    double floating;
+    void* pointer;
+  } value;
+};
+
+// Formats one conversion (text: '%' to its conversion character, NUL-terminated)
+// of these values into buffer, as the formatter would with room enough, cut to
+// capacity - 1 bytes, and a NUL. Returns the number of bytes before the NUL; -1
+// when the conversion fails within capacity - 1 bytes (an encoding error there,
+// a width it cannot count). character: a conversion of the c family.
+// May change errno.
+int format_conversion(char* buffer, std::size_t capacity, const char* text,
+                      const conversion_arguments& arguments, bool character);
+
 // ---- Threads -----------------------------------------------------------------
 // Lets another ready thread run; used while waiting for a one-time construction.
 void yield_processor();
