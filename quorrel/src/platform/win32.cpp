@@ -481,14 +481,16 @@ int format_within(char* buffer, std::size_t capacity, const char* format, std::v
     // represent: msvcrt then returns -1 for %ls, but for %lc it writes the rest
     // of the message and returns its length. A failure either way, not a
     // message to write, unless it lies beyond the limit.
-    bool within = (length >= 0 && static_cast<std::size_t>(length) < limit) ||
+    // A c-family conversion alone returns 0 either way (below), so only a
+    // shorter run can tell.
+    bool within = (!character && length >= 0 && static_cast<std::size_t>(length) < limit) ||
                   encoding_error_within(buffer, limit, format, args);
     length = within ? -1 : static_cast<int>(limit);
   } else if (character && length == 0) {
     // msvcrt under Wine ignores the output error of a c-family conversion and
-    // returns the length before it: nothing, for the conversion alone, whose
-    // text is at least a byte. So it filled the limit and went on beyond.
-    length = static_cast<int>(limit);
+    // returns the length before it: 0 for the conversion alone, which then
+    // either made no text (a precision of 0) or filled the limit.
+    length = longer_than_limit(buffer, limit, format, args) ? static_cast<int>(limit) : 0;
   } else if (length < 0) {
     // -1 is otherwise a text longer than the limit, or a formatter that gave
     // up part-way; only the first is a message to write.
