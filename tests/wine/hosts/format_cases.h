@@ -24,6 +24,14 @@ static const struct format_case format_cases[] = {
     {"%s%c", "l8190 i0", NULL, NULL},
     {"%09000c", "i88", NULL, NULL},
     {"%-9000hc|%d", "i88 i5", NULL, NULL},
+    /* Found by the fuzzer: a %c of precision 0 makes no text, which is not a
+     * text that filled the room; a %lc alone whose padding fills the room. */
+    {"%.0hc", "i122", NULL, NULL},
+    {"%.0c|%-5.0c|%.*c", "i88 i89 i0 i90", NULL, NULL},
+    {"%-8190s%.0c%c", "s i88 i89", NULL, NULL},
+    {"%*lc", "i8192 i9786", NULL, NULL},
+    {"%*lc", "i8191 i9786", NULL, NULL},
+    {"%-8180s% *lc", "s i12 i9786", NULL, NULL},
     /* An encoding error beyond the cut, after a %c that ends the text there. */
     {"%-8190s%c%lc", "s i88 i9786", NULL, NULL},
     {"%-8190s%c%ls", "s i88 w~", NULL, NULL},

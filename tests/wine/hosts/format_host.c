@@ -222,15 +222,21 @@ static uint32_t next_random(void) {
 }
 static uint32_t below(uint32_t n) { return next_random() % n; }
 
-/* A size around the cut, small, or at the ends of the int range. */
-static int random_size(void) {
+/* A size around the cut, small, or at the ends of the int range where msvcrt
+ * meets them at no cost: it allocates a buffer as large for a number, which a
+ * 64-bit process gets and then fills. */
+static int random_size(int huge_positive, int huge_negative) {
   static const int sizes[] = {0, 1, 2, 5, 17, 8185, 8189, 8190, 8191, 8192, 8193, 8200, 9000, 20000};
   switch (below(10)) {
-    case 0: return INT_MAX - (int)below(3);
-    case 1: return INT_MIN + (int)below(24);
+    case 0:
+      if (huge_positive) return INT_MAX - (int)below(3);
+      break;
+    case 1:
+      if (huge_negative) return INT_MIN + (int)below(24);
+      break;
     case 2: return -(int)below(20000);
-    default: return sizes[below(sizeof sizes / sizeof sizes[0])];
   }
+  return sizes[below(sizeof sizes / sizeof sizes[0])];
 }
 
 static int counts; /* %n conversions so far in the case */
@@ -245,7 +251,8 @@ static void random_conversion(struct slots* library, struct slots* oracle) {
                                       "o", "I64d", "lld", "hd", "I64x", "Id", "s", "S", "ls",
                                       "hs", "p", "n", "e", "f", "g", "E", "G", "%"};
   const char* type = types[below(sizeof types / sizeof types[0])];
-  int integer = strchr("diuxXo", type[strlen(type) - 1]) != NULL;
+  char last = type[strlen(type) - 1];
+  int integer = strchr("diuxXo", last) != NULL, cheap = strchr("cCsS", last) != NULL;
   char spec[80] = "%", oracle_spec[80] = "%", number[16];
   int width_star = 0, precision_star = 0, width = 0, precision = 0;
   if (strcmp(type, "%") == 0) {
@@ -260,7 +267,7 @@ static void random_conversion(struct slots* library, struct slots* oracle) {
   strcpy(oracle_spec, spec);
   switch (below(3)) {
     case 1:
-      width = random_size();
+      width = random_size(cheap, cheap);
       if (width > 0) {
         sprintf(number, "%d", width);
         append(spec, number);
@@ -269,15 +276,15 @@ static void random_conversion(struct slots* library, struct slots* oracle) {
       break;
     case 2:
       width_star = 1;
-      width = random_size();
+      width = random_size(cheap, cheap);
       append(spec, "*");
       append(oracle_spec, "*");
       break;
   }
   if (strcmp(type, "n") != 0) switch (below(3)) {
       case 1: {
-        unsigned digits = below(4) == 0 ? 2147483648u + below(40) : (unsigned)random_size() & 0x7fffffff;
-        if (digits > 100000 && digits < 2147483600u && strchr("eEfgGp", type[0]) != NULL) digits = 50;
+        unsigned digits = below(4) == 0 && (integer || cheap) ? 2147483648u + below(40)
+                                                              : (unsigned)random_size(cheap, 0);
         sprintf(number, ".%u", digits);
         append(spec, number);
         /* A negative precision on an integer conversion reads as none. */
@@ -286,8 +293,7 @@ static void random_conversion(struct slots* library, struct slots* oracle) {
       }
       case 2:
         precision_star = 1;
-        precision = random_size();
-        if (strchr("eEfgG", type[0]) != NULL && precision > 100000) precision = 50;
+        precision = random_size(cheap, integer || cheap);
         append(spec, ".*");
         append(oracle_spec, ".*");
         break;
