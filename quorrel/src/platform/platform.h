@@ -124,15 +124,18 @@ bool prepare_formatting();
 void release_formatting();
 
 // Formats a printf-style message in the classic locale (a full stop as decimal
-// point) whatever locale the host set; the core asks only for the formats that
-// it does not compose itself (see output/plain_format.h). Writes at most
+// point) whatever locale the host set, in one run; the core asks only for the
+// formats that it neither composes itself (see output/plain_format.h) nor
+// formats one conversion at a time (output/runtime_format.h). Writes at most
 // capacity - 1 bytes and a NUL. Returns the number of bytes written before that
 // NUL (embedded NULs from %c count), cut to capacity - 1 when the text is
 // longer; -1 when the formatter fails for any other reason (an encoding error,
 // also one after which the C run-time returned a length; a width it cannot
-// count; no classic locale), and then the buffer's bytes mean nothing. A
-// conversion that starts at byte capacity - 1 or later is not carried out, so
-// it fails nothing. May change errno.
+// count; no classic locale), and then the buffer's bytes mean nothing. An
+// encoding error at byte capacity - 1 or later fails nothing; but the C
+// run-time may still carry out a conversion that starts there (after a text
+// that fills capacity - 1 bytes exactly, or a c-family conversion that crossed
+// them). May change errno.
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args);
 
 // ---- Formatting up to the cut, one conversion at a time -----------------------
