@@ -82,7 +82,10 @@ static int conversion_ends(const char* format, size_t* ends, int most) {
     if (*p == '%') { ++p; continue; }
     while (*p != '\0' && strchr("-+ 0#123456789.*hlLIwFN", *p) != NULL) ++p;
     if (*p == 'n' && count_start_count < COUNT_CELLS) count_starts[count_start_count++] = (int)(start - format);
-    if (*p != '\0') ++p;
+    /* A character that msvcrt does not know ends nothing: it is printed, and
+     * a '%' there starts the next conversion. */
+    if (*p == '\0' || strchr("cCdiouxXeEfgGaAnpsS", *p) == NULL) continue;
+    ++p;
     ends[count++] = (size_t)(p - format);
   }
   if (count < most) ends[count++] = strlen(format);
@@ -256,8 +259,12 @@ static void random_conversion(struct slots* library, struct slots* oracle) {
   char spec[80] = "%", oracle_spec[80] = "%", number[16];
   int width_star = 0, precision_star = 0, width = 0, precision = 0;
   if (strcmp(type, "%") == 0) {
-    append(fuzz_format, "%%");
-    append(fuzz_oracle_format, "%%");
+    /* "%%", or a conversion that msvcrt does not know, which prints itself
+     * from its unknown character on. */
+    static const char* const odd[] = {"%%", "%5%%", "%-%%", "%.%%", "% %%", "%y", "%#7y"};
+    const char* chosen = odd[below(sizeof odd / sizeof odd[0])];
+    append(fuzz_format, chosen);
+    append(fuzz_oracle_format, chosen);
     return;
   }
   if (below(3) == 0) append(spec, "-");
