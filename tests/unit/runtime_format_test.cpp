@@ -20,54 +20,56 @@ namespace tp = quorrel::test_platform;
 namespace quorrel::unit {
 namespace {
 
+using platform::conversion_value;
+
 TEST(conversion_syntax, reads_conversions_as_msvcrt_does) {
   const struct {
     const char* format;
     conversion_kind kind;
-    argument_kind argument;
+    conversion_value argument;
     std::size_t end;  // where the format goes on
     bool varies;
     const char* copied;  // what copy_conversion writes; "" for none
   } cases[] = {
-      {"%%", conversion_kind::percent, argument_kind::none, 2, false, ""},
-      {"%d", conversion_kind::integer, argument_kind::int32, 2, false, "%d"},
-      {"%I64x", conversion_kind::integer, argument_kind::int64, 5, false, "%I64x"},
-      {"%lld", conversion_kind::integer, argument_kind::int64, 4, false, "%lld"},
-      {"%I32u", conversion_kind::integer, argument_kind::int32, 5, false, "%I32u"},
-      {"%Id", conversion_kind::integer, argument_kind::native, 3, false, "%Id"},
-      {"%hhd", conversion_kind::integer, argument_kind::int32, 4, false, "%hhd"},
-      {"%zu", conversion_kind::integer, argument_kind::native, 3, true, ""},
-      {"%jd", conversion_kind::integer, argument_kind::int64, 3, true, ""},
-      {"%lc", conversion_kind::character, argument_kind::int32, 3, false, "%lc"},
-      {"%-9000C", conversion_kind::character, argument_kind::int32, 7, false, "%-9000C"},
-      {"%ws", conversion_kind::text, argument_kind::pointer, 3, false, "%ws"},
-      {"%Lf", conversion_kind::floating, argument_kind::floating, 3, false, "%Lf"},
-      {"%a", conversion_kind::floating, argument_kind::floating, 2, true, ""},
-      {"%p", conversion_kind::pointer, argument_kind::pointer, 2, false, "%p"},
-      {"%n", conversion_kind::count, argument_kind::pointer, 2, false, ""},
-      {"%ln", conversion_kind::count, argument_kind::pointer, 3, false, ""},
-      {"%hn", conversion_kind::count, argument_kind::pointer, 3, true, ""},
+      {"%%", conversion_kind::percent, conversion_value::none, 2, false, ""},
+      {"%d", conversion_kind::integer, conversion_value::int32, 2, false, "%d"},
+      {"%I64x", conversion_kind::integer, conversion_value::int64, 5, false, "%I64x"},
+      {"%lld", conversion_kind::integer, conversion_value::int64, 4, false, "%lld"},
+      {"%I32u", conversion_kind::integer, conversion_value::int32, 5, false, "%I32u"},
+      {"%Id", conversion_kind::integer, conversion_value::native, 3, false, "%Id"},
+      {"%hhd", conversion_kind::integer, conversion_value::int32, 4, false, "%hhd"},
+      {"%zu", conversion_kind::integer, conversion_value::native, 3, true, ""},
+      {"%jd", conversion_kind::integer, conversion_value::int64, 3, true, ""},
+      {"%lc", conversion_kind::character, conversion_value::int32, 3, false, "%lc"},
+      {"%-9000C", conversion_kind::character, conversion_value::int32, 7, false, "%-9000C"},
+      {"%ws", conversion_kind::text, conversion_value::pointer, 3, false, "%ws"},
+      {"%Lf", conversion_kind::floating, conversion_value::floating, 3, false, "%Lf"},
+      {"%a", conversion_kind::floating, conversion_value::floating, 2, true, ""},
+      {"%p", conversion_kind::pointer, conversion_value::pointer, 2, false, "%p"},
+      {"%n", conversion_kind::count, conversion_value::pointer, 2, false, ""},
+      {"%ln", conversion_kind::count, conversion_value::pointer, 3, false, ""},
+      {"%hn", conversion_kind::count, conversion_value::pointer, 3, true, ""},
       // Unknown or unfinished: the rest is printed from the character on.
-      {"%5%d", conversion_kind::none, argument_kind::none, 2, false, ""},
-      {"%I%d", conversion_kind::none, argument_kind::none, 1, true, ""},
-      {"%I642d", conversion_kind::none, argument_kind::none, 4, false, ""},
-      {"%hz%d", conversion_kind::none, argument_kind::none, 2, true, ""},
-      {"%Z", conversion_kind::none, argument_kind::none, 1, true, ""},
-      {"%y", conversion_kind::none, argument_kind::none, 1, false, ""},
-      {"%-*", conversion_kind::none, argument_kind::none, 3, false, ""},
+      {"%5%d", conversion_kind::none, conversion_value::none, 2, false, ""},
+      {"%I%d", conversion_kind::none, conversion_value::none, 1, true, ""},
+      {"%I642d", conversion_kind::none, conversion_value::none, 4, false, ""},
+      {"%hz%d", conversion_kind::none, conversion_value::none, 2, true, ""},
+      {"%Z", conversion_kind::none, conversion_value::none, 1, true, ""},
+      {"%y", conversion_kind::none, conversion_value::none, 1, false, ""},
+      {"%-*", conversion_kind::none, conversion_value::none, 3, false, ""},
       // Written again shorter: flags once ('+' over ' '), wrapped digits.
-      {"%-+ +0#8.3x", conversion_kind::integer, argument_kind::int32, 11, false, "%-+0#8.3x"},
-      {"% +d", conversion_kind::integer, argument_kind::int32, 4, false, "%+d"},
-      {"%00000000000000000000005d", conversion_kind::integer, argument_kind::int32, 25, false,
+      {"%-+ +0#8.3x", conversion_kind::integer, conversion_value::int32, 11, false, "%-+0#8.3x"},
+      {"% +d", conversion_kind::integer, conversion_value::int32, 4, false, "%+d"},
+      {"%00000000000000000000005d", conversion_kind::integer, conversion_value::int32, 25, false,
        "%05d"},
-      {"%4294967301d", conversion_kind::integer, argument_kind::int32, 12, false, "%5d"},
-      {"%4294967296d", conversion_kind::integer, argument_kind::int32, 12, false, "%d"},
-      {"%.00003d", conversion_kind::integer, argument_kind::int32, 8, false, "%.3d"},
-      {"%.d", conversion_kind::integer, argument_kind::int32, 3, false, "%.0d"},
-      {"%.2147483648d", conversion_kind::integer, argument_kind::int32, 13, false,
+      {"%4294967301d", conversion_kind::integer, conversion_value::int32, 12, false, "%5d"},
+      {"%4294967296d", conversion_kind::integer, conversion_value::int32, 12, false, "%d"},
+      {"%.00003d", conversion_kind::integer, conversion_value::int32, 8, false, "%.3d"},
+      {"%.d", conversion_kind::integer, conversion_value::int32, 3, false, "%.0d"},
+      {"%.2147483648d", conversion_kind::integer, conversion_value::int32, 13, false,
        "%.2147483648d"},
-      {"%*.*hs", conversion_kind::text, argument_kind::pointer, 6, false, "%*.*hs"},
-      {"%hhhhhhhhhhhhhhhhhd", conversion_kind::integer, argument_kind::int32, 19, true, ""},
+      {"%*.*hs", conversion_kind::text, conversion_value::pointer, 6, false, "%*.*hs"},
+      {"%hhhhhhhhhhhhhhhhhd", conversion_kind::integer, conversion_value::int32, 19, true, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);

@@ -4,6 +4,8 @@
 namespace quorrel {
 namespace {
 
+using platform::conversion_value;
+
 // More size prefixes than this make a conversion vary: none needs more.
 constexpr std::size_t longest_size_prefixes = 16;
 
@@ -125,20 +127,20 @@ conversion scan_conversion(const char* percent) noexcept {
     case 's':
     case 'S':
       c.kind = conversion_kind::text;
-      c.argument = argument_kind::pointer;
+      c.argument = conversion_value::pointer;
       break;
     case 'c':
     case 'C':
       c.kind = conversion_kind::character;
-      c.argument = argument_kind::int32;
+      c.argument = conversion_value::int32;
       break;
     case 'p':
       c.kind = conversion_kind::pointer;
-      c.argument = argument_kind::pointer;
+      c.argument = conversion_value::pointer;
       break;
     case 'n':
       c.kind = conversion_kind::count;
-      c.argument = argument_kind::pointer;
+      c.argument = conversion_value::pointer;
       // Stores an int here whatever the size; elsewhere h and I64 change it.
       if (c.size_length > 0 && !(c.size_length == 1 && *c.size_begin == 'l')) c.varies = true;
       break;
@@ -149,9 +151,9 @@ conversion scan_conversion(const char* percent) noexcept {
     case 'x':
     case 'X':
       c.kind = conversion_kind::integer;
-      c.argument = wide_integer     ? argument_kind::int64
-                   : native_integer ? argument_kind::native
-                                    : argument_kind::int32;
+      c.argument = wide_integer     ? conversion_value::int64
+                   : native_integer ? conversion_value::native
+                                    : conversion_value::int32;
       break;
     case 'a':
     case 'A':
@@ -163,7 +165,7 @@ conversion scan_conversion(const char* percent) noexcept {
     case 'g':
     case 'G':
       c.kind = conversion_kind::floating;
-      c.argument = argument_kind::floating;
+      c.argument = conversion_value::floating;
       break;
     default:
       // Z takes a counted string elsewhere.

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace quorrel {
 
 // What a conversion does, as far as the cut is concerned.
@@ -22,22 +24,15 @@ enum class conversion_kind : std::uint8_t {
   count,      // n: stores the number of bytes so far
 };
 
-// The argument that the conversion character takes from the list (the `*`
-// width and precision come before it, as ints).
-enum class argument_kind : std::uint8_t {
-  none,
-  int32,     // int, also for h, l, c and wide characters
-  int64,     // ll, I64, j
-  native,    // I, z, t: an integer of the size of a pointer
-  floating,  // double, also for L (msvcrt's long double is a double)
-  pointer,
-};
-
 struct conversion {
   const char* end;  // where the format goes on: past the conversion character,
                     // or at an unknown one, which is printed as a literal
   conversion_kind kind;
-  argument_kind argument;
+  // The argument that the conversion character takes from the list (the '*'
+  // width and precision come before it, as ints): an int also for h, l, c
+  // and wide characters; int64 for ll, I64 and j; native (pointer-sized) for
+  // I, z and t; a double also for L (msvcrt's long double is a double).
+  platform::conversion_value argument;
   char type;        // the conversion character; '\0' at the end of the format
   bool width_star;
   bool precision_star;

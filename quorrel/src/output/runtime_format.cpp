@@ -10,23 +10,13 @@
 namespace quorrel {
 namespace {
 
+using platform::conversion_value;
+
 // A va_list that functions can advance for their caller: on some ABIs a
 // va_list parameter is an array that cannot be passed on by reference.
 struct argument_list {
   std::va_list list;
 };
-
-platform::conversion_value value_kind(argument_kind kind) {
-  switch (kind) {
-    case argument_kind::int32: return platform::conversion_value::int32;
-    case argument_kind::int64: return platform::conversion_value::int64;
-    case argument_kind::native: return platform::conversion_value::native;
-    case argument_kind::floating: return platform::conversion_value::floating;
-    case argument_kind::pointer: return platform::conversion_value::pointer;
-    case argument_kind::none: break;
-  }
-  return platform::conversion_value::none;
-}
 
 // A conversion's values, read from the list with the types it takes.
 struct read_conversion {
@@ -45,14 +35,14 @@ read_conversion read_values(const conversion& c, argument_list& args) {
   } else if (c.has_precision) {
     r.precision = static_cast<int>(c.precision_digits);
   }
-  a.kind = value_kind(c.argument);
+  a.kind = c.argument;
   switch (c.argument) {
-    case argument_kind::int32: a.value.int32 = va_arg(args.list, int); break;
-    case argument_kind::int64: a.value.int64 = va_arg(args.list, long long); break;
-    case argument_kind::native: a.value.native = va_arg(args.list, std::intptr_t); break;
-    case argument_kind::floating: a.value.floating = va_arg(args.list, double); break;
-    case argument_kind::pointer: a.value.pointer = va_arg(args.list, void*); break;
-    case argument_kind::none: break;
+    case conversion_value::int32: a.value.int32 = va_arg(args.list, int); break;
+    case conversion_value::int64: a.value.int64 = va_arg(args.list, long long); break;
+    case conversion_value::native: a.value.native = va_arg(args.list, std::intptr_t); break;
+    case conversion_value::floating: a.value.floating = va_arg(args.list, double); break;
+    case conversion_value::pointer: a.value.pointer = va_arg(args.list, void*); break;
+    case conversion_value::none: break;
   }
   if (c.kind == conversion_kind::integer && c.has_precision && precision_means_none(r.precision)) {
     r.precision_dropped = true;
