@@ -58,16 +58,37 @@ struct format_survey {
   bool precision_dropped = false;
 };
 
+// The next '%' from p on, or null; a loop of its own, as msvcrt's strchr is
+// an import call for every conversion.
+const char* next_percent(const char* p) {
+  while (*p != '%') {
+    if (*p == '\0') return nullptr;
+    ++p;
+  }
+  return p;
+}
+
 format_survey survey(const char* format, std::va_list args) {
   format_survey s;
+  // The list is read only for a '*' precision of an integer conversion, whose
+  // value decides; the rest the format tells by itself.
+  bool star_precision = false;
+  for (const char* p = next_percent(format); p != nullptr; p = next_percent(p)) {
+    conversion c = scan_conversion(p);
+    p = c.end;
+    s.varies |= c.varies;
+    s.character |= c.kind == conversion_kind::character;
+    if (c.kind != conversion_kind::integer || !c.has_precision) continue;
+    if (c.precision_star) star_precision = true;
+    else s.precision_dropped |= precision_means_none(static_cast<int>(c.precision_digits));
+  }
+  if (!star_precision) return s;
   argument_list list;
   va_copy(list.list, args);
-  for (const char* p = std::strchr(format, '%'); p != nullptr; p = std::strchr(p, '%')) {
+  for (const char* p = next_percent(format); p != nullptr; p = next_percent(p)) {
     conversion c = scan_conversion(p);
     p = c.end;
     if (c.kind == conversion_kind::percent) continue;
-    s.varies |= c.varies;
-    s.character |= c.kind == conversion_kind::character;
     s.precision_dropped |= read_values(c, list).precision_dropped;
   }
   va_end(list.list);
