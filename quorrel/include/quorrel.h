@@ -59,7 +59,12 @@ typedef unsigned short zov_char16;
 #endif
 #endif
 
-#if defined(__GNUC__) || defined(__clang__)
+/* The message is formatted by msvcrt: gcc for Windows checks its rules
+ * (ms_printf); clang checks C99's, as it knows no others. */
+#if defined(__GNUC__) && !defined(__clang__) && defined(_WIN32)
+#define ZOV_PRINTF_CHECK(format_index, first_arg) \
+  __attribute__((format(ms_printf, format_index, first_arg)))
+#elif defined(__GNUC__) || defined(__clang__)
 #define ZOV_PRINTF_CHECK(format_index, first_arg) \
   __attribute__((format(printf, format_index, first_arg)))
 #else
@@ -99,7 +104,10 @@ void ZOV_CALL zov_get_logger_level(logger* target, int output, int* destination)
  *   out (an encoding error, such as a %lc or %ls character that the classic
  *   locale cannot represent; a width or precision too large to count) within
  *   the message's first 8191 bytes: 0, and nothing reaches any output. Beyond
- *   those bytes the format is not carried out.
+ *   those bytes the format is not carried out: a conversion that starts there
+ *   reads nothing and writes nothing (%n).
+ * - A negative precision on an integer conversion (d i o u x X), given by '*'
+ *   or by digits past INT_MAX, means no precision.
  * - A call made from inside another call on the same thread (an exception
  *   handler that logs: without a debugger, the debugger output raises an
  *   exception that vectored handlers see while a line is being sent): its line

@@ -111,6 +111,14 @@ conversion_kind take_kind(byte_reader& in, slot_type type) {
 }
 
 // Appends one conversion for the slot to the format and sets the slot's arguments.
+// Where in the format each conversion of add_conversion starts, and whether
+// one of them is %a, which versions of msvcrt read differently: the library
+// hands such a format to the formatter in one run, which glibc then fails as a
+// whole, and refuses it when it also holds a negative integer precision.
+std::vector<std::size_t> conversion_starts;
+bool one_run_only = false;
+bool negative_integer_precision = false;
+
 void add_conversion(byte_reader& in, int slot, std::string& format, call_arguments& a) {
   slot_type type = type_of_slot(slot);
   conversion_kind kind = take_kind(in, type);
@@ -133,6 +141,10 @@ void add_conversion(byte_reader& in, int slot, std::string& format, call_argumen
   // The slot's first '*' values that the conversion leaves are printed as nothing.
   for (int i = 0; i < 2 - stars_used; ++i) format += "%.0d", a.star[slot][i] = 0;
   for (int i = 0; i < stars_used; ++i) a.star[slot][2 - stars_used + i] = stars[i];
+  conversion_starts.push_back(format.size());
+  one_run_only |= std::strcmp(kind.letters, "a") == 0;
+  negative_integer_precision |= precision_mode == 2 && precision < 0 &&
+                                std::strchr("diuxXo", kind.letters[0]) != nullptr;
   format += conversion;
   switch (type) {
     case slot_type::signed_int: a.signed_values[slot] = in.i32(); break;
@@ -197,6 +209,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string format;
   call_arguments a;
   int slot = 0;
+  conversion_starts.clear();
+  one_run_only = false;
+  negative_integer_precision = false;
   while (!in.empty()) {
     if (in.byte() % 4 == 0 || slot == slot_count) add_literal(in, format);
     else if (plain) add_plain_conversion(in, slot++, format, a);
@@ -233,6 +248,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static char message[message_capacity];
   int formatted = plain ? reference_format(message, sizeof message, format.c_str(), PLAIN_SLOTS)
                         : reference_format(message, sizeof message, format.c_str(), ALL_SLOTS);
+  // A conversion that fails counts only when it starts before the cut: glibc
+  // fails the whole text for it, so the prefixes of the format tell.
+  if (formatted < 0 && !plain && !one_run_only) {
+    for (std::size_t i = 0; i < conversion_starts.size(); ++i) {
+      std::size_t next = i + 1 < conversion_starts.size() ? conversion_starts[i + 1] : format.size();
+      if (reference_format(message, sizeof message, format.substr(0, next).c_str(), ALL_SLOTS) >= 0)
+        continue;
+      int before = reference_format(message, sizeof message,
+                                    format.substr(0, conversion_starts[i]).c_str(), ALL_SLOTS);
+      if (before >= static_cast<int>(message_capacity - 1)) formatted = before;
+      break;
+    }
+  }
+  if (one_run_only && negative_integer_precision) formatted = -1;
   std::string header = expected_header(clock, level, name.empty() ? "*" : name);
   bool admitted = debugger >= level || console >= level || file >= level;
   std::size_t length = formatted < 0 ? 0 : static_cast<std::size_t>(formatted);

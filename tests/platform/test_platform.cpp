@@ -3,6 +3,7 @@
 
 #include "loggers/logger_registry.h"
 #include "output/log_writer.h"
+#include "platform/conversion_call.h"
 
 #include <atomic>
 #include <cerrno>
@@ -470,22 +471,62 @@ void release_formatting() {
   tp::state().formatting_prepared = false;
 }
 
-int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
+namespace {
+
+// True when the formatter may run: prepared, and not made to fail by the test.
+// format_message, format_short_message and format_conversion are one service.
+bool formatter_may_run(char* buffer) {
   tp::leave_own_error_codes();
-  {
-    hold h(tp::guard());
-    if (tp::call_fails(tp::service::format_message) ||
-        !tp::state().formatting_prepared) {
-      buffer[0] = '\0';
-      return -1;
-    }
+  hold h(tp::guard());
+  if (tp::call_fails(tp::service::format_message) || !tp::state().formatting_prepared) {
+    buffer[0] = '\0';
+    return false;
   }
-  int length = std::vsnprintf(buffer, capacity, format, args);
+  return true;
+}
+
+// glibc's text cut to capacity - 1 bytes; -1 when glibc fails.
+int cut_text(char* buffer, std::size_t capacity, int length) {
   if (length < 0) {
     buffer[0] = '\0';
     return -1;
   }
   return static_cast<std::size_t>(length) < capacity ? length : static_cast<int>(capacity - 1);
+}
+
+int format_values(char* buffer, std::size_t capacity, const char* text, ...) {
+  std::va_list args;
+  va_start(args, text);
+  int length = std::vsnprintf(buffer, capacity, text, args);
+  va_end(args);
+  return cut_text(buffer, capacity, length);
+}
+
+}  // namespace
+
+// glibc's formatter stands in for msvcrt's; the core hands it only the
+// syntax that both read alike.
+int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
+  if (!formatter_may_run(buffer)) return -1;
+  return cut_text(buffer, capacity, std::vsnprintf(buffer, capacity, format, args));
+}
+
+int format_short_message(char* buffer, std::size_t capacity, const char* format,
+                         std::va_list args) {
+  if (!formatter_may_run(buffer)) return -1;
+  int length = std::vsnprintf(buffer, capacity - 1, format, args);
+  // glibc fails a whole text for an encoding error anywhere in it: the
+  // conversions one by one tell whether it lies before the cut.
+  if (length < 0 || static_cast<std::size_t>(length) > capacity - 2) return message_reaches_cut;
+  return length;
+}
+
+int format_conversion(char* buffer, std::size_t capacity, const char* text,
+                      const conversion_arguments& arguments, bool /*character*/) {
+  if (!formatter_may_run(buffer)) return -1;
+  return call_with_values(arguments, [&](auto... values) {
+    return format_values(buffer, capacity, text, values...);
+  });
 }
 
 void yield_processor() {

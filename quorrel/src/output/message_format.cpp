@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "output/plain_format.h"
+#include "output/runtime_format.h"
 #include "platform/platform.h"
 
 namespace quorrel {
@@ -35,7 +36,7 @@ int format_message(char* buffer, std::size_t capacity, const char* format,
   std::va_list again;
   va_copy(again, args);
   int length = format_if_plain(buffer, capacity, format, args);
-  if (length == not_plain) length = platform::format_message(buffer, capacity, format, again);
+  if (length == not_plain) length = format_by_run_time(buffer, capacity, format, again);
   va_end(again);
   return length;
 }

@@ -161,15 +161,57 @@ bool prepare_formatting();
 void release_formatting();
 
 // Formats a printf-style message in the classic locale (a full stop as decimal
-// point) whatever locale the host set; the core asks only for the formats that
-// it does not compose itself (see output/plain_format.h). Writes at most
+// point) whatever locale the host set, in one run; the core asks only for the
+// formats that it neither composes itself (see output/plain_format.h) nor
+// formats one conversion at a time (output/runtime_format.h). Writes at most
 // capacity - 1 bytes and a NUL. Returns the number of bytes written before that
 // NUL (embedded NULs from %c count), cut to capacity - 1 when the text is
 // longer; -1 when the formatter fails for any other reason (an encoding error,
 // also one after which the C run-time returned a length; a width it cannot
-// count; no classic locale), and then the buffer's bytes mean nothing. A
-// conversion that starts at byte capacity - 1 or later is not carried out, so
-// it fails nothing. May change errno.
+// count; no classic locale), and then the buffer's bytes mean nothing. An
+// encoding error at byte capacity - 1 or later fails nothing; but the C
+// run-time may still carry out a conversion that starts there (after a text
+// that fills capacity - 1 bytes exactly, or a c-family conversion that crossed
+// them). May change errno.
 int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args);
+
+// ---- Formatting up to the cut, one conversion at a time -----------------------
+// What format_short_message returns for a text that it cannot finish within
+// capacity - 2 bytes: one longer than that, or one on which the formatter gave
+// up; the core then formats it one conversion at a time.
+inline constexpr int message_reaches_cut = -2;
+
+// One run of the formatter over the whole message, as format_message, but over
+// capacity - 2 bytes only, so that no conversion beyond the message's first
+// capacity - 1 bytes is carried out. Returns the length of a text that fits in
+// capacity - 2 bytes (and a NUL after it), -1 when the formatter fails within
+// them (an encoding error; no classic locale), or message_reaches_cut. Only for
+// formats without the c family, whose output errors msvcrt ignores. May change errno.
+int format_short_message(char* buffer, std::size_t capacity, const char* format,
+                         std::va_list args);
+
+// The values of one conversion, read from the host's list by the core.
+enum class conversion_value : std::uint8_t { none, int32, int64, native, floating, pointer };
+struct conversion_arguments {
+  int stars[2];    // the '*' width and precision, in the order the text takes them
+  int star_count;  // 0 to 2
+  conversion_value kind;
+  union {
+    int int32;
+    long long int64;
+    std::intptr_t native;
+    double floating;
+    void* pointer;
+  } value;
+};
+
+// Formats one conversion (text: '%' to its conversion character, NUL-terminated)
+// of these values into buffer, as the formatter would with room enough, cut to
+// capacity - 1 bytes, and a NUL. Returns the number of bytes before the NUL; -1
+// when the conversion fails within capacity - 1 bytes (an encoding error there,
+// a width it cannot count). character: a conversion of the c family.
+// May change errno.
+int format_conversion(char* buffer, std::size_t capacity, const char* text,
+                      const conversion_arguments& arguments, bool character);
 
 }  // namespace quorrel::platform

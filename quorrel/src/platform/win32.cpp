@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "platform/conversion_call.h"
 #include "platform/platform.h"
 
 // msvcrt's own formatter with an explicit locale. The mingw headers route the
@@ -317,10 +318,13 @@ void release_formatting() {
   classic_locale = nullptr;
 }
 
-int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
-  if (classic_locale == nullptr) return -1;
+namespace {
+
+// The text of a format over capacity - 1 bytes and a NUL, as format_message
+// promises. character: the format is one conversion of the c family alone.
+int format_within(char* buffer, std::size_t capacity, const char* format, std::va_list args,
+                  bool character) {
   std::size_t limit = capacity - 1;
-  errno_keeper keep;
   buffer[limit - 1] = untouched_mark;
   errno = 0;
   int length = run_formatter(buffer, limit, format, args);
@@ -329,9 +333,16 @@ int format_message(char* buffer, std::size_t capacity, const char* format, std::
     // represent: msvcrt then returns -1 for %ls, but for %lc it writes the rest
     // of the message and returns its length. A failure either way, not a
     // message to write, unless it lies beyond the limit.
-    bool within = (length >= 0 && static_cast<std::size_t>(length) < limit) ||
+    // A c-family conversion alone returns 0 either way (below), so only a
+    // shorter run can tell.
+    bool within = (!character && length >= 0 && static_cast<std::size_t>(length) < limit) ||
                   encoding_error_within(buffer, limit, format, args);
     length = within ? -1 : static_cast<int>(limit);
+  } else if (character && length == 0) {
+    // msvcrt under Wine ignores the output error of a c-family conversion and
+    // returns the length before it: 0 for the conversion alone, which then
+    // either made no text (a precision of 0) or filled the limit.
+    length = longer_than_limit(buffer, limit, format, args) ? static_cast<int>(limit) : 0;
   } else if (length < 0) {
     // -1 is otherwise a text longer than the limit, or a formatter that gave
     // up part-way; only the first is a message to write.
@@ -339,6 +350,48 @@ int format_message(char* buffer, std::size_t capacity, const char* format, std::
   }
   if (length >= 0) buffer[length] = '\0';
   return length;
+}
+
+// format_within over a conversion and the values that follow text.
+int format_values(char* buffer, std::size_t capacity, bool character, const char* text, ...) {
+  std::va_list args;
+  va_start(args, text);
+  int length = format_within(buffer, capacity, text, args, character);
+  va_end(args);
+  return length;
+}
+
+}  // namespace
+
+int format_message(char* buffer, std::size_t capacity, const char* format, std::va_list args) {
+  if (classic_locale == nullptr) return -1;
+  errno_keeper keep;
+  return format_within(buffer, capacity, format, args, /*character=*/false);
+}
+
+int format_short_message(char* buffer, std::size_t capacity, const char* format,
+                         std::va_list args) {
+  if (classic_locale == nullptr) return -1;
+  errno_keeper keep;
+  std::size_t room = capacity - 2;
+  errno = 0;
+  int length = run_formatter(buffer, room, format, args);
+  // msvcrt stops at the first byte that does not fit: an encoding error that
+  // it still met lies within the room, so before the cut.
+  if (errno == EILSEQ) return -1;
+  if (length < 0) return message_reaches_cut;
+  buffer[length] = '\0';
+  return length;
+}
+
+int format_conversion(char* buffer, std::size_t capacity, const char* text,
+                      const conversion_arguments& arguments, bool character) {
+  if (classic_locale == nullptr) return -1;
+  errno_keeper keep;
+  // The values go to msvcrt through a list of their own, each with its type.
+  return call_with_values(arguments, [&](auto... values) {
+    return format_values(buffer, capacity, character, text, values...);
+  });
 }
 
 }  // namespace quorrel::platform
