@@ -1,0 +1,61 @@
+// Strings out of a log file's bytes.
+#include "sources/files/record_splitter.h"
+
+#include "line/quorrel_line.h"
+
+namespace quorrel_view {
+
+bool starts_quorrel_line(std::string_view line) { return parse_debug_string(line).is_quorrel; }
+
+void record_splitter::restart(std::uint64_t offset) {
+  bytes_.clear();
+  start_ = 0;
+  base_ = offset;
+}
+
+void record_splitter::append(std::string_view bytes) {
+  // What was taken is dropped once it is most of the buffer.
+  if (start_ > 0 && start_ >= bytes_.size() / 2) {
+    bytes_.erase(0, start_);
+    base_ += start_;
+    start_ = 0;
+  }
+  bytes_.append(bytes);
+}
+
+bool record_splitter::take(std::size_t end, file_record& record) {
+  record.text = std::string_view(bytes_).substr(start_, end - start_);
+  record.end = base_ + end;
+  start_ = end;
+  return true;
+}
+
+bool record_splitter::next(file_record& record, bool at_end) {
+  std::string_view all(bytes_);
+  std::size_t line_end = all.find("\r\n", start_);
+  while (line_end != std::string_view::npos) {
+    std::size_t after = line_end + 2;
+    if (after - start_ > longest_record) return take(after, record);
+    if (after == all.size()) return at_end && take(after, record);
+    // Is the following line a quorrel line or a continuation of this one?
+    std::size_t following_end = all.find("\r\n", after);
+    if (following_end == std::string_view::npos) {
+      // Not yet known; at the end for now, the line so far counts as a new
+      // one, which it nearly always is.
+      if (at_end || all.size() - start_ > longest_record) return take(after, record);
+      return false;
+    }
+    if (starts_quorrel_line(all.substr(after, following_end + 2 - after)))
+      return take(after, record);
+    line_end = following_end;
+  }
+  if (all.size() - start_ > longest_record) return take(start_ + longest_record, record);
+  return false;
+}
+
+bool record_splitter::take_rest(file_record& record) {
+  if (!holds_bytes()) return false;
+  return take(bytes_.size(), record);
+}
+
+}  // namespace quorrel_view
