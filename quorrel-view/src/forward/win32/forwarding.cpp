@@ -120,7 +120,20 @@ const std::string& forwarding::image_name(std::uint32_t pid) {
 
 void forwarding::forward(const parsed_string& parsed, std::uint32_t pid,
                          const arrival_time& arrived) {
+  ++forwarded_;
   if (senders_.empty()) return;
+  send(parsed, syslog_origin{hostname_, image_name(pid), pid}, arrived);
+}
+
+void forwarding::forward_file_string(const parsed_string& parsed, std::string_view program,
+                                     const arrival_time& read_at) {
+  ++forwarded_;
+  if (senders_.empty()) return;
+  send(parsed, syslog_origin{hostname_, std::string(program), 0}, read_at);
+}
+
+void forwarding::send(const parsed_string& parsed, const syslog_origin& origin,
+                      const arrival_time& arrived) {
   // The offset is read once a second: reading it asks the system each time.
   ULONGLONG now = GetTickCount64();
   if (!offset_known_ || now - offset_read_ >= 1000) {
@@ -129,10 +142,19 @@ void forwarding::forward(const parsed_string& parsed, std::uint32_t pid,
     offset_known_ = true;
   }
   syslog_clock clock{arrived, utc_offset_minutes_};
-  syslog_origin origin{hostname_, image_name(pid), pid};
   std::string message = syslog_message(parsed, options_.facility, origin, clock);
   for (std::size_t i = 0; i + 1 < senders_.size(); ++i) senders_[i]->send(message);
   senders_.back()->send(std::move(message));
+}
+
+std::uint64_t forwarding::settled() {
+  std::uint64_t settled = forwarded_;
+  for (auto& sender : senders_) {
+    forward_counts counts = sender->counts();
+    std::uint64_t done = counts.sent + counts.dropped;
+    if (done < settled) settled = done;
+  }
+  return settled;
 }
 
 bool forwarding::finish() {

@@ -31,6 +31,9 @@ class forwarding final : public string_forward {
 
   void forward(const parsed_string& parsed, std::uint32_t pid,
                const arrival_time& arrived) override;
+  void forward_file_string(const parsed_string& parsed, std::string_view program,
+                           const arrival_time& read_at) override;
+  std::uint64_t settled() override;
 
   // Gives each collector a last chance to take what waits, for a bounded
   // time (a Ctrl+C meanwhile ends it at once), then stops, and says on
@@ -47,6 +50,7 @@ class forwarding final : public string_forward {
     std::string name;  // its image name, "" when it could not be read
   };
   const std::string& image_name(std::uint32_t pid);
+  void send(const parsed_string& parsed, const syslog_origin& origin, const arrival_time& arrived);
 
   const forward_options& options_;
   bool winsock_ = false;
@@ -58,6 +62,7 @@ class forwarding final : public string_forward {
   bool offset_known_ = false;
   ULONGLONG offset_read_ = 0;
   int utc_offset_minutes_ = 0;
+  std::uint64_t forwarded_ = 0;  // strings handed to forward and forward_file_string
 };
 
 }  // namespace quorrel_view
