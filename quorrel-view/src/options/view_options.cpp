@@ -20,7 +20,7 @@ const char help[] =
     "  --children        follow its child processes too, each line with its pid\n"
     "  --listen          system-wide monitor (DBWIN_BUFFER) of programs running\n"
     "                    without a debugger; Ctrl+C ends; exit 1: channel taken\n"
-    "  --for S, --count N  listen mode: end after S seconds, or N strings shown\n"
+    "  --for S, --count N  --listen, --follow: end after S seconds, N strings shown\n"
     "  --file PATH...    log files, or folders' quorrel logs, merged by time\n"
     "  --follow DIR|FILE  like tail -F, on to a program's new file; --new: only\n"
     "                    what is written from now; --state FILE: go on from there\n"
@@ -222,7 +222,8 @@ parse_result parse_arguments(const std::vector<std::string>& arguments) {
     return fail("--service runs --follow: give the folder or file to follow");
   if (follow_only && !follow_given) return fail("--new and --state belong to --follow");
   if (has_program && options.debuggee.program.empty()) return fail("no program after --");
-  if (!listen && (for_given || count_given)) return fail("--for and --count belong to --listen");
+  if (!listen && !follow_given && (for_given || count_given))
+    return fail("--for and --count belong to --listen and --follow");
   if (listen && options.debuggee.children) return fail("--children belongs to the debuggee mode");
   if (forward_given && options.forward.targets.empty()) return fail("--facility and --queue belong to --forward");
   options.mode = listen        ? view_mode::listen

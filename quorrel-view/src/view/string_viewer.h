@@ -28,7 +28,8 @@ class string_viewer {
 
   // Each admitted string also goes to forward (none: null); not owned.
   void forward_to(string_forward* forward) { forward_ = forward; }
-  bool forwards() const { return forward_ != nullptr; }
+  // Marks log file strings with their program: more than one is shown.
+  void show_programs(bool on) { render_.show_program = on; }
 
   std::uint64_t received() const { return received_; }
   std::uint64_t shown() const { return shown_; }

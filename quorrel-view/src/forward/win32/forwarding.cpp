@@ -149,15 +149,20 @@ void forwarding::send(const parsed_string& parsed, const syslog_origin& origin,
 
 std::uint64_t forwarding::settled() {
   std::uint64_t settled = forwarded_;
-  for (auto& sender : senders_) {
-    forward_counts counts = sender->counts();
-    std::uint64_t done = counts.sent + counts.dropped;
+  for (std::size_t i = 0; i < senders_.size(); ++i) {
+    forward_counts counts = senders_[i]->counts();
+    std::uint64_t done = counts.sent + (finished_ ? dropped_before_finish_[i] : counts.dropped);
     if (done < settled) settled = done;
   }
   return settled;
 }
 
 bool forwarding::finish() {
+  if (finished_) return lost_;
+  // What the end drops stays unsettled: a log file read with --state
+  // holds it still, and the next run sends it.
+  for (auto& sender : senders_) dropped_before_finish_.push_back(sender->counts().dropped);
+  finished_ = true;
   if (senders_.empty()) return false;
   InitOnceExecuteOnce(&finishing_lock_ready, initialize_finishing_lock, nullptr, nullptr);
   EnterCriticalSection(&finishing_lock);
@@ -183,6 +188,7 @@ bool forwarding::finish() {
                    std::to_string(counts.unconfirmed) + " not confirmed");
     }
   }
+  lost_ = lost;
   return lost;
 }
 

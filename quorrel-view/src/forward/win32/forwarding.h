@@ -38,8 +38,15 @@ class forwarding final : public string_forward {
   // Gives each collector a last chance to take what waits, for a bounded
   // time (a Ctrl+C meanwhile ends it at once), then stops, and says on
   // standard error what each one lost. True when any string was dropped or
-  // could not be confirmed.
+  // could not be confirmed. What it drops at the end does not count as
+  // settled: a source that can read it again (a log file, with --state)
+  // sends it on its next run. A second call only returns the first's answer.
   bool finish();
+
+  // True when there is a collector.
+  bool active() const { return !senders_.empty(); }
+  // How many strings may wait for each collector (--queue).
+  std::size_t queue_capacity() const { return options_.queue; }
 
   // One line per collector on standard error: sent, dropped, reconnections.
   void report_stats();
@@ -63,6 +70,9 @@ class forwarding final : public string_forward {
   ULONGLONG offset_read_ = 0;
   int utc_offset_minutes_ = 0;
   std::uint64_t forwarded_ = 0;  // strings handed to forward and forward_file_string
+  bool finished_ = false;
+  bool lost_ = false;
+  std::vector<std::uint64_t> dropped_before_finish_;  // per collector
 };
 
 }  // namespace quorrel_view

@@ -32,6 +32,13 @@ std::string_view file_name_of(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+std::string program_of_file(std::string_view file_name) {
+  log_file_name name;
+  if (read_log_file_name(file_name, name)) return name.program;
+  std::size_t dot = file_name.rfind('.');
+  return std::string(dot == std::string_view::npos || dot == 0 ? file_name : file_name.substr(0, dot));
+}
+
 bool read_log_file_name(std::string_view file_name, log_file_name& name) {
   if (!ends_with_log(file_name)) return false;
   std::string_view rest = file_name.substr(0, file_name.size() - 4);

@@ -20,6 +20,10 @@ struct log_file_name {
 // False for every other name.
 bool read_log_file_name(std::string_view file_name, log_file_name& name);
 
+// The program a file is shown and forwarded as: a quorrel log's program,
+// or for any other file its name less its last extension.
+std::string program_of_file(std::string_view file_name);
+
 // The file name without its folder: after the last '\' or '/'.
 std::string_view file_name_of(std::string_view path);
 

@@ -10,12 +10,6 @@ constexpr std::size_t read_size = 256 * 1024;
 
 }  // namespace
 
-std::string path_in(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  char last = folder.back();
-  return last == '\\' || last == '/' ? folder + name : folder + "\\" + name;
-}
-
 std::vector<std::string> log_follower::files() const {
   std::vector<std::string> names;
   for (const auto& entry : tracked_) names.push_back(entry.first);
@@ -100,7 +94,7 @@ void log_follower::look(followed_string_sink& sink) {
     if (at == tracked_.end()) {
       tracked file;
       file.is_log = read_log_file_name(entry.name, parsed);
-      file.program = file.is_log ? parsed.program : std::string();
+      file.program = program_of_file(entry.name);
       file.opened = parsed.opened;
       file.splitter.restart(0);
       file.listed = entry.size;

@@ -37,7 +37,7 @@ struct follow_target {
 struct followed_string {
   std::string_view text;     // with its CR LF, when it has one
   const std::string* file;   // the file's name in the folder
-  const std::string* program;  // from the file's name; "" when it is not a quorrel name
+  const std::string* program;  // from the file's name (program_of_file)
   std::uint64_t end;         // offset just after the string in its file
 };
 
