@@ -107,10 +107,16 @@ class follow_run {
   follow_target target_of(const files_options& options) {
     follow_target target;
     target.from_end = options.from_end;
-    if (files_.is_folder(options.follow)) {
+    // A path that names nothing yet is a folder to wait for, unless it is
+    // named like a log file.
+    std::string_view name = file_name_of(options.follow);
+    log_file_name log_name;
+    bool exists = GetFileAttributesW(wide_from_utf8(options.follow).c_str()) !=
+                  INVALID_FILE_ATTRIBUTES;
+    if (files_.is_folder(options.follow) || name.empty() ||
+        (!exists && !read_log_file_name(name, log_name))) {
       target.folder = options.follow;
     } else {
-      std::string_view name = file_name_of(options.follow);
       target.only_file = std::string(name);
       target.folder = options.follow.substr(0, options.follow.size() - name.size());
       if (target.folder.empty()) target.folder = ".";
@@ -216,6 +222,7 @@ bool follow_run::handle_round(round_sink& round) {
       auto resend = resend_up_to_.find(item.file);
       if (resend != resend_up_to_.end() && item.offset <= resend->second) ++resent_;
     }
+    if (forwarded) tracker_.will_hand(item.file, item.offset);
     tracker_.read(item.file, item.offset, forwarded);
     if (out.size() >= output_batch) {
       if (!sink_.write(out)) output_gone_ = true;
