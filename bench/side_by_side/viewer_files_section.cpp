@@ -17,7 +17,7 @@
 namespace side_by_side {
 namespace {
 
-constexpr long file_lines = 200'000;
+constexpr long file_lines = 1'000'000;
 constexpr int round_count = 7;
 constexpr int probe_count = 100;
 constexpr DWORD idle_ms = 5000;
@@ -138,32 +138,31 @@ bool find_collector(const bench_context& context, std::wstring& url, std::wstrin
   std::wstring folder = context.directory;
   while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
   output = folder.substr(0, folder.find_last_of(L"\\/")) + L"\\forwarded.json";
-  return !url.empty() && GetFileAttributesW(output.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return !url.empty();
 }
 
-// Reads what the collector's output gained since the last call.
+// Reads what the collector's output gains from now on. rsyslog makes the
+// file with its first message: one that is not there yet is read from its
+// start once it appears.
 class growing_file {
  public:
-  explicit growing_file(const std::wstring& path)
-      : file_(CreateFileW(path.c_str(), GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
-    if (file_ != INVALID_HANDLE_VALUE) SetFilePointer(file_, 0, nullptr, FILE_END);
+  explicit growing_file(std::wstring path) : path_(std::move(path)) {
+    if (open()) SetFilePointer(file_, 0, nullptr, FILE_END);
   }
   ~growing_file() {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
   }
   growing_file(const growing_file&) = delete;
   growing_file& operator=(const growing_file&) = delete;
-  bool good() const { return file_ != INVALID_HANDLE_VALUE; }
   // Waits until the text has arrived; false after timeout_ms.
   bool wait_for(const std::string& text, DWORD timeout_ms) {
     ULONGLONG deadline = GetTickCount64() + timeout_ms;
     char buffer[16 * 1024];
     for (;;) {
       DWORD got = 0;
-      while (ReadFile(file_, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        seen_.append(buffer, got);
+      if (file_ != INVALID_HANDLE_VALUE || open())
+        while (ReadFile(file_, buffer, sizeof buffer, &got, nullptr) && got > 0)
+          seen_.append(buffer, got);
       std::size_t at = seen_.find(text);
       if (at != std::string::npos) {
         seen_.erase(0, at + text.size());
@@ -175,7 +174,14 @@ class growing_file {
   }
 
  private:
-  HANDLE file_;
+  bool open() {
+    file_ = CreateFileW(path_.c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file_ != INVALID_HANDLE_VALUE;
+  }
+  std::wstring path_;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
   std::string seen_;
 };
 
@@ -194,7 +200,7 @@ follow_figures measure_follow(const std::wstring& viewer, const std::wstring& fo
   growing_file arrived(output);
   child follow(L"\"" + viewer + L"\" --follow \"" + live + L"\" --forward " + url +
                L" --output NUL");
-  if (!follow.started() || !arrived.good()) {
+  if (!follow.started()) {
     CloseHandle(file);
     return figures;
   }

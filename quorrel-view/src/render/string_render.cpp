@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "line/byte_search.h"
 #include "render/json_text.h"
 #include "output/line_shape.h"
 #include "line/unicode_text.h"
@@ -36,8 +37,11 @@ void append_shown_line(std::string& out, std::string_view line) {
   for (std::size_t i = 0; i < line.size();) {
     unsigned char c = static_cast<unsigned char>(line[i]);
     if (is_plain(c)) {
-      std::size_t end = i + 1;
-      while (end < line.size() && is_plain(static_cast<unsigned char>(line[end]))) ++end;
+      std::size_t end = i + 1 + printable_ascii_run(line, i + 1);
+      while (end < line.size() && is_plain(static_cast<unsigned char>(line[end]))) {
+        ++end;
+        end += printable_ascii_run(line, end);
+      }
       out.append(line.substr(i, end - i));
       i = end;
       continue;
@@ -100,7 +104,7 @@ void render_text(std::string& out, const parsed_string& parsed, const origin& fr
   const char* colour = options.colour && parsed.is_quorrel ? colour_of(parsed.level) : "";
   std::string_view rest = parsed.text;
   for (bool first = true;; first = false) {
-    std::size_t feed = rest.find('\n');
+    std::size_t feed = find_byte(rest, '\n');
     std::string_view line = rest.substr(0, feed);
     if (feed != std::string_view::npos && !line.empty() && line.back() == '\r')
       line.remove_suffix(1);

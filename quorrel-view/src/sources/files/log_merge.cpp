@@ -33,28 +33,29 @@ void log_merge::add(std::unique_ptr<readable_file> file, const stamp_time& opene
   inputs_.push_back(std::move(in));
 }
 
-// Takes the input's next string as its head; false at its end.
+// Takes the input's next string as its head; false at its end. The head
+// points into the input's own buffer, which only its next advance changes.
 bool log_merge::advance(input& in) {
   file_record record;
-  std::string chunk;
   while (!in.splitter.next(record, in.ended)) {
     if (in.ended) {
       if (!in.splitter.take_rest(record)) return false;
       break;
     }
-    chunk.resize(read_size);
-    long long got = in.file->read(in.read_at, chunk.data(), chunk.size());
+    long long got = in.file->read(in.read_at, in.splitter.room(read_size), read_size);
     if (got <= 0) {
+      in.splitter.appended(0);
       in.ended = true;
       in.failed = got < 0;
       continue;
     }
     in.read_at += static_cast<std::uint64_t>(got);
-    in.splitter.append(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+    in.splitter.appended(static_cast<std::size_t>(got));
   }
-  in.head.assign(record.text);
+  in.head = record.text;
+  // One file needs no times: its order is its own.
   stamp_time time;
-  if (stamp_time_of(in.head, time)) in.time = time;
+  if (inputs_.size() > 1 && stamp_time_of(in.head, time)) in.time = time;
   return true;
 }
 

@@ -49,7 +49,7 @@ class log_merge {
     bool ended = false;   // every byte read
     bool failed = false;
     bool has_head = false;
-    std::string head;
+    std::string_view head;
     stamp_time time{};
   };
   bool advance(input& in);

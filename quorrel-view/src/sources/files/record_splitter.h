@@ -28,6 +28,9 @@ class record_splitter {
 
   // Appends bytes that follow those appended so far.
   void append(std::string_view bytes);
+  // The same without a copy: room for n more bytes, then how many came.
+  char* room(std::size_t n);
+  void appended(std::size_t n);
 
   // The next whole string, if one is known to be whole. A string ends with a
   // CR LF that the start of a quorrel line follows; with at_end (the bytes
@@ -42,13 +45,14 @@ class record_splitter {
   // The offset just after the last string taken.
   std::uint64_t taken_up_to() const { return base_ + start_; }
   // The offset just after the bytes appended.
-  std::uint64_t appended_up_to() const { return base_ + bytes_.size(); }
-  bool holds_bytes() const { return start_ < bytes_.size(); }
+  std::uint64_t appended_up_to() const { return base_ + filled_; }
+  bool holds_bytes() const { return start_ < filled_; }
 
  private:
   bool take(std::size_t end, file_record& record);
 
-  std::string bytes_;
+  std::string bytes_;       // its first filled_ bytes hold what was appended
+  std::size_t filled_ = 0;
   std::size_t start_ = 0;  // the first byte not yet taken
   std::uint64_t base_ = 0;  // the file offset of bytes_[0]
 };
