@@ -256,8 +256,9 @@ int follow_run::run() {
   while (!done()) {
     // Hold back while the collectors have much to catch up on: the file
     // keeps the strings, so nothing is read that a full queue would drop.
+    std::size_t ahead_limit = std::max<std::size_t>(1, forwards_.queue_capacity() / 2);
     bool backlog = forwards_.active() &&
-                   tracker_.forwarded_count() - forwards_.settled() >= forwards_.queue_capacity() / 2;
+                   tracker_.forwarded_count() - forwards_.settled() >= ahead_limit;
     if (!backlog) {
       round_sink round;
       more = follower_.poll(look, round, read_budget);

@@ -60,6 +60,13 @@ class windows_file final : public readable_file {
   }
 
   bool still_named(const std::string& path) override {
+    // Deleted while this handle holds it: older Windows keep the name until
+    // the last handle closes, so the listing would show it for as long as
+    // the viewer held on.
+    FILE_STANDARD_INFO standard;
+    if (GetFileInformationByHandleEx(handle_, FileStandardInfo, &standard, sizeof standard) &&
+        standard.DeletePending)
+      return false;
     // Opened for its attributes only: this asks for no read access either.
     HANDLE named = open_shared(path, FILE_READ_ATTRIBUTES);
     if (named == INVALID_HANDLE_VALUE) {
@@ -85,9 +92,7 @@ bool windows_file_system::list(const std::string& folder, std::vector<folder_ent
   files.clear();
   std::wstring pattern = wide_from_utf8(path_in(folder, "*"));
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                   FindExSearchNameMatch, /*filter=*/nullptr,
-                                   FIND_FIRST_EX_LARGE_FETCH);
+  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
