@@ -189,7 +189,9 @@ TEST(files, forwarding_with_state_through_viewer_and_collector_restarts) {
   std::vector<std::string> follow = {"--follow", windows_path(logs), "--state", "state.txt",
                                      "--only-quorrel", "--forward",
                                      "tcp://127.0.0.1:" + std::to_string(port), "--stats",
-                                     "--output", "NUL"};
+                                     "--output", "NUL",
+                                     // Held back while the collector is down, not dropped.
+                                     "--queue", "2000"};
   // The writer: 500 lines every 100 ms, about 4 s in all.
   wine_process writer(box, "writer", "files_host.exe",
                       {windows_path(logs), std::to_string(lines), "500", "100"}, 120);

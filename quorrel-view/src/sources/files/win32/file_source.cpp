@@ -126,7 +126,9 @@ class follow_run {
   }
   bool load_state();
   bool write_state(const follow_positions& positions);
-  bool handle_round(round_sink& round);
+  void write_ahead(std::size_t until);
+  std::uint64_t room_ahead();
+  void handle_round();
   void watch_folder();
   bool done() const;
 
@@ -140,6 +142,9 @@ class follow_run {
   std::string folder_;
   log_follower follower_;
   settle_tracker tracker_;
+  round_sink round_;            // what the last poll read
+  std::size_t round_next_ = 0;  // its first item not yet handled
+  std::size_t written_ahead_ = 0;  // the state counts items before this as handed
   std::map<std::string, std::uint64_t> resend_up_to_;  // from the last run's state
   std::uint64_t resent_ = 0;
   std::string written_state_;
@@ -189,23 +194,41 @@ bool follow_run::write_state(const follow_positions& positions) {
   return true;
 }
 
-// Shows and forwards what a round read. The state first records how far
-// strings may be handed on, so that a kill in the middle is counted later.
-bool follow_run::handle_round(round_sink& round) {
-  bool forwarding = forwards_.active();
-  if (forwarding && !options_.state.empty()) {
-    follow_positions ahead = tracker_.positions();
-    for (const round_sink::item& item : round.items) {
-      if (item.what == round_sink::item::started) ahead[item.file] = {item.offset, item.offset};
-      if (item.what == round_sink::item::string && item.offset > ahead[item.file].handed)
-        ahead[item.file].handed = item.offset;
-    }
-    write_state(ahead);
+// Before strings are handed on, the state records how far they go (the
+// round's items from round_next_ up to until), so that a kill in the middle
+// is counted after the restart.
+void follow_run::write_ahead(std::size_t until) {
+  follow_positions ahead = tracker_.positions();
+  for (std::size_t i = round_next_; i < until; ++i) {
+    const round_sink::item& item = round_.items[i];
+    if (item.what == round_sink::item::started) ahead[item.file] = {item.offset, item.offset};
+    if (item.what == round_sink::item::string && item.offset > ahead[item.file].handed)
+      ahead[item.file].handed = item.offset;
   }
+  write_state(ahead);
+  written_ahead_ = until;
+}
+
+// How many more strings may go to the collectors now: at most half a queue
+// waits for them, so that none is dropped from a full queue while the log
+// file holds it anyway.
+std::uint64_t follow_run::room_ahead() {
+  if (!forwards_.active()) return UINT64_MAX;
+  std::uint64_t limit = std::max<std::uint64_t>(1, forwards_.queue_capacity() / 2);
+  std::uint64_t waiting = tracker_.forwarded_count() - forwards_.settled();
+  return waiting >= limit ? 0 : limit - waiting;
+}
+
+// Shows and forwards the strings of the round not yet handled, until the
+// collectors have enough waiting; the rest waits in the round.
+void follow_run::handle_round() {
+  bool forwarding = forwards_.active();
   arrival_time now = local_time_now();
   std::string out;
   if (follower_.programs_seen() > 1) viewer_.show_programs(true);
-  for (const round_sink::item& item : round.items) {
+  std::uint64_t room = room_ahead();
+  for (; round_next_ < round_.items.size(); ++round_next_) {
+    const round_sink::item& item = round_.items[round_next_];
     if (item.what == round_sink::item::started) {
       tracker_.started(item.file, item.offset);
       continue;
@@ -216,13 +239,22 @@ bool follow_run::handle_round(round_sink& round) {
       continue;
     }
     if (done()) break;
+    if (room == 0 && (room = room_ahead()) == 0) break;
+    if (forwarding && !options_.state.empty() && round_next_ >= written_ahead_) {
+      // As far as the room goes, in strings.
+      std::size_t until = round_next_;
+      for (std::uint64_t strings = 0; until < round_.items.size() && strings < room; ++until)
+        if (round_.items[until].what == round_sink::item::string) ++strings;
+      write_ahead(until);
+    }
     bool admitted = viewer_.receive_file_string(item.text, item.program, now, out);
     bool forwarded = admitted && forwarding;
     if (forwarded) {
+      --room;
       auto resend = resend_up_to_.find(item.file);
       if (resend != resend_up_to_.end() && item.offset <= resend->second) ++resent_;
+      tracker_.will_hand(item.file, item.offset);
     }
-    if (forwarded) tracker_.will_hand(item.file, item.offset);
     tracker_.read(item.file, item.offset, forwarded);
     if (out.size() >= output_batch) {
       if (!sink_.write(out)) output_gone_ = true;
@@ -230,7 +262,6 @@ bool follow_run::handle_round(round_sink& round) {
     }
   }
   if (!out.empty() && !sink_.write(out)) output_gone_ = true;
-  return true;
 }
 
 void follow_run::watch_folder() {
@@ -254,15 +285,12 @@ int follow_run::run() {
   ULONGLONG last_look = 0, last_state = 0;
   bool look = true, more = false;
   while (!done()) {
-    // Hold back while the collectors have much to catch up on: the file
-    // keeps the strings, so nothing is read that a full queue would drop.
-    std::size_t ahead_limit = std::max<std::size_t>(1, forwards_.queue_capacity() / 2);
-    bool backlog = forwards_.active() &&
-                   tracker_.forwarded_count() - forwards_.settled() >= ahead_limit;
-    if (!backlog) {
-      round_sink round;
-      more = follower_.poll(look, round, read_budget);
+    if (round_next_ >= round_.items.size()) {
+      round_.items.clear();
+      round_next_ = 0;
+      more = follower_.poll(look, round_, read_budget);
       if (look) last_look = GetTickCount64();
+      look = false;
       if (follower_.folder_missing() && !reported_missing) {
         report_error("waiting for the folder " + folder_ + " to appear");
         reported_missing = true;
@@ -271,18 +299,19 @@ int follow_run::run() {
         reported_missing = false;
         watch_folder();
       }
-      handle_round(round);
+      written_ahead_ = 0;
     }
+    handle_round();
+    bool held_back = round_next_ < round_.items.size();
     tracker_.settle(forwards_.settled());
     ULONGLONG now = GetTickCount64();
     if (now - last_state >= state_interval_ms) {
       write_state(tracker_.positions());
       last_state = now;
     }
-    look = false;
-    if (more && !backlog) continue;
+    if (more && !held_back) continue;
 
-    DWORD wait = backlog ? 50 : read_interval_ms;
+    DWORD wait = held_back ? 50 : read_interval_ms;
     if (deadline_ != 0) {
       now = GetTickCount64();
       if (now >= deadline_) break;
