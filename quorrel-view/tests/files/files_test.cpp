@@ -1,7 +1,8 @@
 // quorrel-view --file and --follow under Wine, the real DLL writing: files
 // of both DLLs, several programs and restarts merged; 100,000 lines followed
 // through a restart of the writer; forwarding with --state into a real
-// rsyslog while the viewer and the collector are killed and restarted.
+// rsyslog while the viewer is killed and the collector stopped, each then
+// started again.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -202,7 +203,10 @@ TEST(files, forwarding_with_state_through_viewer_and_collector_restarts) {
   again.insert(again.end(), {"--for", "14"});
   wine_process second(box, "second", "quorrel-view.exe", again, 120);
   ASSERT_TRUE(rsyslog.wait_for(8000, 60));
-  rsyslog.stop(/*kill=*/true);
+  // Stopped (SIGTERM) rather than killed: plain TCP has no receipts, and what
+  // a killed rsyslog had read but not written is lost beyond what the
+  // sender can count (RELP is the transport that confirms).
+  rsyslog.stop();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   ASSERT_TRUE(rsyslog.start(port)) << rsyslog.log();
   EXPECT_EQ(writer.wait().exit_code, 0);
