@@ -1,8 +1,8 @@
 // quorrel-view --file and --follow under Wine, the real DLL writing: files
 // of both DLLs, several programs and restarts merged; 100,000 lines followed
 // through a restart of the writer; forwarding with --state into a real
-// rsyslog while the viewer is killed and the collector stopped, each then
-// started again.
+// rsyslog over RELP while the viewer is killed and the collector stopped,
+// each then started again.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -175,21 +175,21 @@ std::uint64_t number_before(const std::string& text, const std::string& words) {
   return std::stoull(match[1]);
 }
 
-TEST(files, forwarding_with_state_through_viewer_and_collector_restarts) {
-  if (!forward_test::rsyslog_installed()) GTEST_SKIP() << "rsyslogd is not installed";
+TEST(files, forwarding_with_state_through_viewer_kills_and_collector_restarts) {
+  if (!forward_test::rsyslog_installed() || !forward_test::imrelp_installed())
+    GTEST_SKIP() << "rsyslogd with imrelp is not installed (tools/setup.sh installs them)";
   constexpr long lines = 20000;
   sandbox box;
   box.install({"quorrel-view.exe", "files_host.exe"});
   fs::path logs = box / "logs";
   fs::create_directories(logs);
-  int port = forward_test::free_port();
-  rsyslog_server rsyslog(box.dir(),
-                         forward_test::shipped_config("rsyslog-forward.conf", box.dir(), port),
+  int port = forward_test::free_port(), relp_port = forward_test::free_port();
+  rsyslog_server rsyslog(box.dir(), forward_test::relp_config(box.dir(), port, relp_port),
                          box / "forwarded.json");
-  ASSERT_TRUE(rsyslog.start(port)) << rsyslog.log();
+  ASSERT_TRUE(rsyslog.start(relp_port)) << rsyslog.log();
   std::vector<std::string> follow = {"--follow", windows_path(logs), "--state", "state.txt",
                                      "--only-quorrel", "--forward",
-                                     "tcp://127.0.0.1:" + std::to_string(port), "--stats",
+                                     "relp://127.0.0.1:" + std::to_string(relp_port), "--stats",
                                      "--output", "NUL",
                                      // Held back while the collector is down, not dropped.
                                      "--queue", "2000"};
@@ -203,12 +203,12 @@ TEST(files, forwarding_with_state_through_viewer_and_collector_restarts) {
   again.insert(again.end(), {"--for", "14"});
   wine_process second(box, "second", "quorrel-view.exe", again, 120);
   ASSERT_TRUE(rsyslog.wait_for(8000, 60));
-  // Stopped (SIGTERM) rather than killed: plain TCP has no receipts, and what
-  // a killed rsyslog had read but not written is lost beyond what the
-  // sender can count (RELP is the transport that confirms).
+  // Stopped, not SIGKILLed: a killed rsyslog can lose a message that it had
+  // answered but not yet written (seen once in nine runs), which no sender
+  // can know of. The viewer itself is killed above.
   rsyslog.stop();
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  ASSERT_TRUE(rsyslog.start(port)) << rsyslog.log();
+  ASSERT_TRUE(rsyslog.start(relp_port)) << rsyslog.log();
   EXPECT_EQ(writer.wait().exit_code, 0);
   program_result ended = second.wait();
   ASSERT_EQ(ended.exit_code, 0) << ended.standard_error;
@@ -217,20 +217,26 @@ TEST(files, forwarding_with_state_through_viewer_and_collector_restarts) {
 
   delivery d = delivered(rsyslog.messages());
   std::uint64_t resent = number_before(ended.standard_error, "strings sent again");
+  std::uint64_t relp_resent = 0;
+  std::smatch again_over_relp;
+  if (std::regex_search(ended.standard_error, again_over_relp,
+                        std::regex("reconnections, ([0-9]+) sent again")))
+    relp_resent = std::stoull(again_over_relp[1]);
   std::uint64_t missing = 0, twice = 0;
+  long first_missing = 0;
   for (long n = 1; n <= lines; ++n) {
     int times = d.times_received.count(n) ? d.times_received[n] : 0;
-    if (times == 0) ++missing;
+    if (times == 0 && missing++ == 0) first_missing = n;
     if (times > 1) twice += static_cast<std::uint64_t>(times - 1);
   }
   std::printf("[ figures  ] %ld lines: %llu missing, %llu twice; %llu sent again after the kill, "
-              "%llu dropped, %llu unconfirmed\n",
+              "%llu sent again over RELP, %llu dropped, %llu unconfirmed\n",
               lines, (unsigned long long)missing, (unsigned long long)twice,
-              (unsigned long long)resent, (unsigned long long)d.dropped,
-              (unsigned long long)d.unconfirmed);
-  EXPECT_LE(twice, resent) << ended.standard_error;
-  EXPECT_LE(missing, d.dropped + d.unconfirmed) << ended.standard_error;
-  EXPECT_EQ(d.times_received.size() + missing, static_cast<std::size_t>(lines));
+              (unsigned long long)resent, (unsigned long long)relp_resent,
+              (unsigned long long)d.dropped, (unsigned long long)d.unconfirmed);
+  // Every line arrives; only those counted as sent again may arrive twice.
+  EXPECT_EQ(missing, 0u) << "line " << first_missing << " first; " << ended.standard_error;
+  EXPECT_LE(twice, resent + relp_resent) << ended.standard_error;
   // The program's name from the file's, and no process id.
   EXPECT_EQ(d.apps, std::set<std::string>{"files_host"});
   EXPECT_EQ(d.procids, std::set<std::string>{"-"});
