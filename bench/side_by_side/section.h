@@ -40,6 +40,7 @@ bool run_rejected_section(const bench_context& context, goal_list& goals);
 bool run_registry_section(const bench_context& context, goal_list& goals);
 bool run_threads_section(const bench_context& context, goal_list& goals);
 bool run_viewer_section(const bench_context& context, goal_list& goals);
+bool run_viewer_files_section(const bench_context& context, goal_list& goals);
 bool run_open_section(const bench_context& context, goal_list& goals);
 bool run_steps_section(const bench_context& context, goal_list& goals);
 

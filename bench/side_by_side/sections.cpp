@@ -19,6 +19,8 @@ const std::vector<section>& all_sections() {
        run_threads_section},
       {"viewer", "quorrel-view beside a bare debug-event loop and a bare DBWIN monitor",
        run_viewer_section},
+      {"viewer_files", "quorrel-view --file beside a ReadFile loop; --follow's delay and idle CPU",
+       run_viewer_files_section},
       {"open", "the one-time cost of the log file's open", run_open_section},
       {"steps", "each system step of a line alone", run_steps_section},
   };

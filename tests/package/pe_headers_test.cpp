@@ -33,8 +33,9 @@ struct expected_image {
 
 const expected_image shipped_images[] = {
     {"bin/quorrel.dll", "quorrel.pdb", true, 6, 0, {"kernel32.dll", "msvcrt.dll"}},
+    // advapi32.dll: the service manager, for --service.
     {"bin/quorrel-view.exe", "quorrel-view.pdb", false, 6, 0,
-     {"kernel32.dll", "msvcrt.dll", "ws2_32.dll"}},
+     {"advapi32.dll", "kernel32.dll", "msvcrt.dll", "ws2_32.dll"}},
 };
 
 // The exports in the name table's (byte) order, each with its ordinal.

@@ -143,7 +143,11 @@ void append_header(std::string& out, int facility, int severity, const arrival_t
   out += ' ';
   append_header_field(out, origin.app_name, 48);
   out += ' ';
-  out += std::to_string(origin.pid);
+  if (origin.pid == 0) {
+    out += '-';  // not known: a string read from a log file
+  } else {
+    out += std::to_string(origin.pid);
+  }
   out += ' ';
   append_header_field(out, msgid, 32);
   out += ' ';

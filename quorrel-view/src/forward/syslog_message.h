@@ -47,7 +47,7 @@ constexpr std::size_t max_datagram = 65507;
 struct syslog_origin {
   std::string hostname;
   std::string app_name;  // the sender's image name, "program.exe"
-  std::uint32_t pid = 0;
+  std::uint32_t pid = 0;  // 0: not known (PROCID "-")
 };
 
 // The moment a string arrived, as local time, and the machine's offset from

@@ -1,6 +1,7 @@
 // Parsing quorrel's line (output/line_shape.h) out of a debugger-channel string.
 #include "line/quorrel_line.h"
 
+#include "line/byte_search.h"
 #include "output/line_shape.h"
 
 namespace quorrel_view {
@@ -39,12 +40,12 @@ parsed_string parse_debug_string(std::string_view text) {
     return parsed;
 
   std::string_view rest = text.substr(stamp + shape::after_stamp.size());
-  std::size_t level_end = rest.find(shape::name_opening);
+  std::size_t level_end = find_text(rest, shape::name_opening);
   if (level_end == std::string_view::npos) return parsed;
   int level = level_from_name(rest.substr(0, level_end));
   if (level < 0) return parsed;
   std::string_view after_level = rest.substr(level_end + shape::name_opening.size());
-  std::size_t separator = after_level.find(shape::name_end);
+  std::size_t separator = find_text(after_level, shape::name_end);
   if (separator == std::string_view::npos) return parsed;
 
   parsed.is_quorrel = true;

@@ -12,28 +12,28 @@ namespace {
 const char help[] =
     "usage: quorrel-view [options] -- program.exe [arguments...]\n"
     "       quorrel-view [options] --listen [--for SECONDS] [--count N]\n"
-    "Shows the strings that programs send to the debugger output channel and\n"
-    "reads quorrel's lines \"YYYYMMDD hh:mm:ss LEVEL [logger] -- message\".\n"
-    "  -- program ...    run program as a debuggee; its standard handles pass\n"
-    "                    through; exits with its exit code (127: cannot start;\n"
-    "                    126: a 64-bit program, for the 64-bit quorrel-view)\n"
+    "       quorrel-view [options] --file PATH... | --follow DIR|FILE [--new]\n"
+    "Shows quorrel's lines \"YYYYMMDD hh:mm:ss LEVEL [logger] -- message\" and\n"
+    "other strings, from the debugger output channel or from quorrel's log files.\n"
+    "  -- program ...    run program as a debuggee, its standard handles passed on;\n"
+    "                    exits with its code (127: cannot start; 126: 64-bit one)\n"
     "  --children        follow its child processes too, each line with its pid\n"
     "  --listen          system-wide monitor (DBWIN_BUFFER) of programs running\n"
-    "                    without a debugger; ends on Ctrl+C; exit 1 when another\n"
-    "                    monitor owns the channel, 3 when --forward lost strings\n"
-    "  --for S, --count N  listen mode: end after S seconds, or N strings shown\n"
-    "  --level LEVEL     quorrel lines at LEVEL or more severe: 1-5 or fatal,\n"
-    "                    error, warn, info, debug; UNKNOWN lines pass only debug\n"
-    "  --logger PREFIX   quorrel lines of PREFIX and below (net.http); may repeat\n"
-    "  --grep TEXT       strings containing TEXT; may repeat (all must match)\n"
+    "                    without a debugger; Ctrl+C ends; exit 1: channel taken\n"
+    "  --for S, --count N  --listen, --follow: end after S seconds, N strings shown\n"
+    "  --file PATH...    log files, or folders' quorrel logs, merged by time\n"
+    "  --follow DIR|FILE  like tail -F, on to a program's new file; --new: only\n"
+    "                    what is written from now; --state FILE: go on from there\n"
+    "  --level LEVEL     quorrel lines at LEVEL or more severe: 1-5, fatal..debug\n"
+    "  --logger PREFIX   quorrel lines of PREFIX or below (net.http, not network)\n"
+    "  --grep TEXT       strings containing TEXT; --logger and --grep may repeat\n"
     "  --only-quorrel    drop strings that are not quorrel lines\n"
     "  --color=WHEN      colour by level: auto (a console), always, never\n"
-    "  --json            one JSON object per string\n"
-    "  --output FILE     write the viewer's lines to FILE, not standard output\n"
+    "  --json            one JSON object per string; --output FILE: not stdout\n"
     "  --forward URL     to syslog too: udp|tcp://host[:port], relp://host:port\n"
-    "                    (each confirmed); --facility, --queue; losses: stderr\n"
-    "  --stats           a summary on standard error at the end\n"
-    "  --help            this text; bad arguments exit with code 2\n";
+    "                    (confirmed); --facility, --queue; losses: stderr, exit 3\n"
+    "  --service install|uninstall [--service-name N] --follow ...: as a service\n"
+    "  --stats, --help   a summary on stderr at the end; this text (bad: exit 2)\n";
 
 // A decimal number from 1 to limit, digits only.
 bool parse_count(const std::string& text, std::uint64_t limit, std::uint64_t& value) {
@@ -76,6 +76,7 @@ parse_result parse_arguments(const std::vector<std::string>& arguments) {
   view_options& options = result.options;
   bool listen = false, has_program = false, for_given = false, count_given = false;
   bool forward_given = false;  // an option that only --forward uses
+  bool files_given = false, follow_given = false, follow_only = false;  // --new, --state
   auto fail = [&](const std::string& message) {
     result.error = message;
     return result;
@@ -111,6 +112,40 @@ parse_result parse_arguments(const std::vector<std::string>& arguments) {
       options.help = true;
     } else if (argument == "--listen") {
       listen = true;
+    } else if (argument == "--file") {
+      // Every argument up to the next option is a path.
+      if (attached) {
+        options.files.paths.push_back(*attached);
+        attached.reset();
+      }
+      while (i + 1 < arguments.size() && arguments[i + 1].rfind("--", 0) != 0)
+        options.files.paths.push_back(arguments[++i]);
+      if (options.files.paths.empty()) return fail("--file needs a file or a folder");
+      files_given = true;
+    } else if (argument == "--follow") {
+      if (!value(text) || text.empty()) return fail("--follow needs a folder or a file");
+      if (follow_given) return fail("--follow takes one folder or file");
+      options.files.follow = text;
+      follow_given = true;
+    } else if (argument == "--new") {
+      options.files.from_end = true;
+      follow_only = true;
+    } else if (argument == "--state") {
+      if (!value(text) || text.empty()) return fail("--state needs a file name");
+      options.files.state = text;
+      follow_only = true;
+    } else if (argument == "--service") {
+      if (!value(text)) return fail("--service needs install or uninstall");
+      if (text == "install") options.service = service_action::install;
+      else if (text == "uninstall") options.service = service_action::uninstall;
+      else if (text == "run") options.service = service_action::run;
+      else return fail("--service: '" + text + "' is not install or uninstall");
+      options.service_arguments_at = i + 1;
+    } else if (argument == "--service-name") {
+      if (!value(text) || text.empty() || text.size() > 256 ||
+          text.find_first_of("\\/") != std::string::npos)
+        return fail("--service-name needs a name of 1 to 256 characters without slashes");
+      options.service_name = text;
     } else if (argument == "--children") {
       options.debuggee.children = true;
     } else if (argument == "--only-quorrel") {
@@ -176,13 +211,25 @@ parse_result parse_arguments(const std::vector<std::string>& arguments) {
   }
 
   if (options.help) return result;
-  if (listen && has_program) return fail("--listen takes no program: give one or the other");
-  if (!listen && !has_program) return fail("give -- program.exe [arguments...] or --listen (see --help)");
+  if (options.service == service_action::uninstall) return result;
+  int sources = (listen ? 1 : 0) + (has_program ? 1 : 0) + (files_given ? 1 : 0) +
+                (follow_given ? 1 : 0);
+  if (sources > 1)
+    return fail("give one of -- program, --listen, --file and --follow (see --help)");
+  if (sources == 0)
+    return fail("give -- program.exe [arguments...], --listen, --file or --follow (see --help)");
+  if (options.service != service_action::none && !follow_given)
+    return fail("--service runs --follow: give the folder or file to follow");
+  if (follow_only && !follow_given) return fail("--new and --state belong to --follow");
   if (has_program && options.debuggee.program.empty()) return fail("no program after --");
-  if (!listen && (for_given || count_given)) return fail("--for and --count belong to --listen");
+  if (!listen && !follow_given && (for_given || count_given))
+    return fail("--for and --count belong to --listen and --follow");
   if (listen && options.debuggee.children) return fail("--children belongs to the debuggee mode");
   if (forward_given && options.forward.targets.empty()) return fail("--facility and --queue belong to --forward");
-  options.mode = listen ? view_mode::listen : view_mode::debuggee;
+  options.mode = listen        ? view_mode::listen
+                 : files_given ? view_mode::files
+                 : follow_given ? view_mode::follow
+                                : view_mode::debuggee;
   return result;
 }
 

@@ -7,18 +7,28 @@
 
 #include "forward/forward_options.h"
 #include "sources/channel/debuggee_options.h"
+#include "sources/files/files_options.h"
 #include "sources/monitor/listen_options.h"
 #include "view/string_filter.h"
 
 namespace quorrel_view {
 
-enum class view_mode { debuggee, listen };
+enum class view_mode { debuggee, listen, files, follow };
+enum class service_action { none, install, uninstall, run };
 enum class colour_choice { automatic, always, never };
 
 struct view_options {
   view_mode mode = view_mode::debuggee;
   debuggee_options debuggee;
   listen_options listen;
+  files_options files;
+  // --service: install or remove quorrel-view as a Windows service that
+  // follows and forwards; run is how the service manager starts it.
+  service_action service = service_action::none;
+  std::string service_name = "quorrel-view";
+  // The index of the first argument after "--service ACTION": install
+  // registers the arguments from there as the service's own.
+  std::size_t service_arguments_at = 0;
   filter_options filter;
   colour_choice colour = colour_choice::automatic;
   bool json = false;

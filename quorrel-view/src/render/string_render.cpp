@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "line/byte_search.h"
 #include "render/json_text.h"
 #include "output/line_shape.h"
 #include "line/unicode_text.h"
@@ -36,8 +37,11 @@ void append_shown_line(std::string& out, std::string_view line) {
   for (std::size_t i = 0; i < line.size();) {
     unsigned char c = static_cast<unsigned char>(line[i]);
     if (is_plain(c)) {
-      std::size_t end = i + 1;
-      while (end < line.size() && is_plain(static_cast<unsigned char>(line[end]))) ++end;
+      std::size_t end = i + 1 + printable_ascii_run(line, i + 1);
+      while (end < line.size() && is_plain(static_cast<unsigned char>(line[end]))) {
+        ++end;
+        end += printable_ascii_run(line, end);
+      }
       out.append(line.substr(i, end - i));
       i = end;
       continue;
@@ -66,23 +70,45 @@ void append_shown_line(std::string& out, std::string_view line) {
   }
 }
 
+// Where a string came from: a process, or a log file of a program.
+struct origin {
+  std::uint32_t pid = 0;
+  const std::string_view* program = nullptr;  // a log file's program: no pid
+};
+
+// What a string read from a log file says of its own end: nothing, no CR LF
+// (a crash, or a write cut short), or the library's length bound reached.
+const char* cut_of(const parsed_string& parsed, const origin& from) {
+  if (from.program == nullptr) return nullptr;
+  if (parsed.cut) return "unterminated";
+  namespace shape = quorrel::line_shape;
+  if (parsed.is_quorrel && (parsed.message.size() >= shape::longest_message ||
+                            parsed.text.size() >= shape::longest_header_and_message))
+    return "clipped";
+  return nullptr;
+}
+
 // Every line of the string with the prefix; the second and later lines with
 // the continuation mark, which no first line can start with.
-void render_text(std::string& out, const parsed_string& parsed, std::uint32_t pid,
+void render_text(std::string& out, const parsed_string& parsed, const origin& from,
                  const render_options& options) {
-  char prefix[16];
-  std::size_t prefix_length = 0;
-  if (options.show_pid)
-    prefix_length = static_cast<std::size_t>(
-        std::snprintf(prefix, sizeof prefix, "[%lu] ", static_cast<unsigned long>(pid)));
+  std::string prefix;
+  if (from.program != nullptr && options.show_program) {
+    prefix += '[';
+    append_shown_line(prefix, *from.program);
+    prefix += "] ";
+  } else if (from.program == nullptr && options.show_pid) {
+    append_formatted(prefix, "[%lu] ", static_cast<unsigned long>(from.pid));
+  }
+  const char* cut = cut_of(parsed, from);
   const char* colour = options.colour && parsed.is_quorrel ? colour_of(parsed.level) : "";
   std::string_view rest = parsed.text;
   for (bool first = true;; first = false) {
-    std::size_t feed = rest.find('\n');
+    std::size_t feed = find_byte(rest, '\n');
     std::string_view line = rest.substr(0, feed);
     if (feed != std::string_view::npos && !line.empty() && line.back() == '\r')
       line.remove_suffix(1);
-    out.append(prefix, prefix_length);
+    out += prefix;
     if (!first) out += continuation_mark;
     out += colour;
     if (first && !line.empty() && line.front() == continuation_mark.front()) {
@@ -90,6 +116,8 @@ void render_text(std::string& out, const parsed_string& parsed, std::uint32_t pi
       line.remove_prefix(1);
     }
     append_shown_line(out, line);
+    if (feed == std::string_view::npos && cut != nullptr)
+      out.append(" [cut: ").append(cut).append("]");
     if (*colour != '\0') out += "\x1b[0m";
     out += "\r\n";
     if (feed == std::string_view::npos) break;
@@ -112,7 +140,18 @@ void append_iso_arrival(std::string& out, const arrival_time& t) {
   out.append(text, static_cast<std::size_t>(length));
 }
 
-void render_json(std::string& out, const parsed_string& parsed, std::uint32_t pid,
+void append_origin(std::string& out, const parsed_string& parsed, const origin& from) {
+  if (from.program == nullptr) {
+    out += ",\"pid\":";
+    out += std::to_string(from.pid);
+    return;
+  }
+  out += ",\"program\":";
+  append_json_string(out, *from.program);
+  if (const char* cut = cut_of(parsed, from)) out.append(",\"cut\":\"").append(cut).append("\"");
+}
+
+void render_json(std::string& out, const parsed_string& parsed, const origin& from,
                  const arrival_time& arrived) {
   out += "{\"time\":\"";
   if (parsed.is_quorrel) {
@@ -125,27 +164,36 @@ void render_json(std::string& out, const parsed_string& parsed, std::uint32_t pi
     append_json_string(out, parsed.logger);
     out += ",\"message\":";
     append_json_string(out, parsed.message);
-    out += ",\"pid\":";
-    out += std::to_string(pid);
+    append_origin(out, parsed, from);
   } else {
     append_iso_arrival(out, arrived);
-    out += "\",\"pid\":";
-    out += std::to_string(pid);
+    out += "\"";
+    append_origin(out, parsed, from);
     out += ",\"raw\":";
     append_json_string(out, parsed.text);
   }
   out += "}\n";
 }
 
+void render(std::string& out, const parsed_string& parsed, const origin& from,
+            const arrival_time& arrived, const render_options& options) {
+  if (options.json) {
+    render_json(out, parsed, from, arrived);
+  } else {
+    render_text(out, parsed, from, options);
+  }
+}
+
 }  // namespace
 
 void render_string(std::string& out, const parsed_string& parsed, std::uint32_t pid,
                    const arrival_time& arrived, const render_options& options) {
-  if (options.json) {
-    render_json(out, parsed, pid, arrived);
-  } else {
-    render_text(out, parsed, pid, options);
-  }
+  render(out, parsed, origin{pid, nullptr}, arrived, options);
+}
+
+void render_file_string(std::string& out, const parsed_string& parsed, std::string_view program,
+                        const arrival_time& read_at, const render_options& options) {
+  render(out, parsed, origin{0, &program}, read_at, options);
 }
 
 }  // namespace quorrel_view

@@ -15,6 +15,9 @@ struct render_options {
   bool json = false;
   bool colour = false;    // ANSI colours by level (text only)
   bool show_pid = false;  // "[pid] " before each text line (JSON always has "pid")
+  // "[program] " before each text line of a log file's string (JSON always
+  // has "program"): several programs' files are shown together.
+  bool show_program = false;
 };
 
 // The start of the second and every later line of a string, after the
@@ -41,5 +44,15 @@ inline constexpr std::string_view continuation_mark = "| ";
 // arrival time to the millisecond. Values are exact (json_text.h).
 void render_string(std::string& out, const parsed_string& parsed, std::uint32_t pid,
                    const arrival_time& arrived, const render_options& options);
+
+// The same for a string read from a log file of program (from the file's
+// name; no pid is known). JSON has "program" in place of "pid", and a
+// string without a stamp has the time it was read. A string that its file
+// ends without CR LF (a crash, a write cut short) is marked cut, text
+// " [cut: unterminated]" after its last line and JSON "cut":"unterminated";
+// a quorrel line that reaches the library's length bound (a message of 8191
+// bytes, or 8389 bytes before the CR LF) is marked "clipped" the same way.
+void render_file_string(std::string& out, const parsed_string& parsed, std::string_view program,
+                        const arrival_time& read_at, const render_options& options);
 
 }  // namespace quorrel_view

@@ -22,8 +22,14 @@ class string_viewer {
   bool receive(std::string_view text, std::uint32_t pid, const arrival_time& arrived,
                std::string& out);
 
+  // The same for a string read from a log file of program (from its name).
+  bool receive_file_string(std::string_view text, std::string_view program,
+                           const arrival_time& read_at, std::string& out);
+
   // Each admitted string also goes to forward (none: null); not owned.
   void forward_to(string_forward* forward) { forward_ = forward; }
+  // Marks log file strings with their program: more than one is shown.
+  void show_programs(bool on) { render_.show_program = on; }
 
   std::uint64_t received() const { return received_; }
   std::uint64_t shown() const { return shown_; }

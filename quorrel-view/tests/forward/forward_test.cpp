@@ -469,28 +469,16 @@ TEST(forward_listen, a_monitor_that_lost_strings_exits_with_3) {
       << ended.standard_error;
 }
 
-// The shipped configuration with a RELP input beside the others, on
-// relp_port, its rules run as each message arrives (queue.type="Direct"),
-// so that imrelp's answer means the message is written.
-std::string relp_config(const sandbox& box, int port, int relp_port) {
-  std::string config = shipped_config("rsyslog-forward.conf", box.dir(), port);
-  std::string ruleset = "ruleset(name=\"quorrel_forwarded\")";
-  config.replace(config.find(ruleset), ruleset.size(),
-                 "ruleset(name=\"quorrel_forwarded\" queue.type=\"Direct\")");
-  return config + "module(load=\"imrelp\")\ninput(type=\"imrelp\" address=\"127.0.0.1\" port=\"" +
-         std::to_string(relp_port) + "\" ruleset=\"quorrel_forwarded\")\n";
-}
-
 TEST(forward, relp_delivers_every_line_through_collector_kills_of_both_bitnesses) {
   NEEDS_RSYSLOG();
-  if (!wine_test::fs::exists("/usr/lib/x86_64-linux-gnu/rsyslog/imrelp.so"))
+  if (!imrelp_installed())
     GTEST_SKIP() << "imrelp is not installed (tools/setup.sh installs rsyslog-relp)";
   for (const char* bin : {QUORREL_WIN32_DIR "/bin", QUORREL_WIN64_DIR "/bin"}) {
     SCOPED_TRACE(bin);
     sandbox box{wine_test::fs::path(bin)};
     box.install({"quorrel-view.exe", "forward_host.exe"});
     int port = free_port(), relp_port = free_port();
-    rsyslog_server rsyslog(box.dir(), relp_config(box, port, relp_port), box / "forwarded.json");
+    rsyslog_server rsyslog(box.dir(), relp_config(box.dir(), port, relp_port), box / "forwarded.json");
     ASSERT_TRUE(rsyslog.start(relp_port)) << rsyslog.log();
     const std::string url = "relp://127.0.0.1:" + std::to_string(relp_port);
     wine_process viewer(box, "viewer", "quorrel-view.exe",

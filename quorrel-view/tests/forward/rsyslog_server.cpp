@@ -107,6 +107,17 @@ bool read_string(const std::string& text, std::size_t& at, std::string& value) {
 
 bool rsyslog_installed() { return access(rsyslogd, X_OK) == 0; }
 
+std::string relp_config(const fs::path& dir, int port, int relp_port) {
+  std::string config = shipped_config("rsyslog-forward.conf", dir, port);
+  std::string ruleset = "ruleset(name=\"quorrel_forwarded\")";
+  config.replace(config.find(ruleset), ruleset.size(),
+                 "ruleset(name=\"quorrel_forwarded\" queue.type=\"Direct\")");
+  return config + "module(load=\"imrelp\")\ninput(type=\"imrelp\" address=\"127.0.0.1\" port=\"" +
+         std::to_string(relp_port) + "\" ruleset=\"quorrel_forwarded\")\n";
+}
+
+bool imrelp_installed() { return fs::exists("/usr/lib/x86_64-linux-gnu/rsyslog/imrelp.so"); }
+
 int free_port() {
   for (int attempt = 0; attempt < 50; ++attempt) {
     int port = bound_port(SOCK_STREAM, 0);

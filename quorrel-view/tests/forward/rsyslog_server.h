@@ -22,6 +22,14 @@ using received = std::map<std::string, std::string>;
 // folders and files under dir, its inputs on 127.0.0.1 at port.
 std::string shipped_config(const std::string& name, const fs::path& dir, int port);
 
+// The same with a RELP input beside the others on relp_port, its rules run
+// as each message arrives (queue.type="Direct"), so that imrelp's answer
+// means the message is written.
+std::string relp_config(const fs::path& dir, int port, int relp_port);
+
+// True when rsyslog's RELP input is installed (rsyslog-relp).
+bool imrelp_installed();
+
 class rsyslog_server {
  public:
   // config as made by shipped_config; output: the JSON file it writes.

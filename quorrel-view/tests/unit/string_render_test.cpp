@@ -112,6 +112,42 @@ TEST(string_render, json_objects) {
   for (const auto& c : cases) EXPECT_EQ(rendered(c.text, json), c.shown) << c.what;
 }
 
+TEST(string_render, strings_of_log_files) {
+  const std::string clipped = "20240105 13:07:09 INFO [*] -- " + std::string(8191, 'x') + "\r\n";
+  const struct {
+    const char* what;
+    std::string text;
+    bool json;
+    std::string shown;
+  } cases[] = {
+      {"program in place of the pid", "20240105 13:07:09 INFO [a] -- two\r\nlines\r\n", false,
+       "[my app] 20240105 13:07:09 INFO [a] -- two\r\n[my app] | lines\r\n"},
+      {"a line cut by a crash", "20240105 13:07:09 INFO [a] -- hal", false,
+       "[my app] 20240105 13:07:09 INFO [a] -- hal [cut: unterminated]\r\n"},
+      {"json", "20240105 13:07:09 INFO [a] -- x\r\n", true,
+       R"({"time":"2024-01-05T13:07:09","level":4,"level_name":"INFO","logger":"a",)"
+       R"("message":"x","program":"my app"})" "\n"},
+      {"json of a cut line", "20240105 13:07:09 INFO [a] -- x", true,
+       R"({"time":"2024-01-05T13:07:09","level":4,"level_name":"INFO","logger":"a",)"
+       R"("message":"x","program":"my app","cut":"unterminated"})" "\n"},
+      {"json of other text", "plain\r\n", true,
+       R"({"time":"2024-01-05T13:07:10.042","program":"my app","raw":"plain"})" "\n"},
+  };
+  render_options options;
+  options.show_program = true;
+  for (const auto& c : cases) {
+    options.json = c.json;
+    std::string out;
+    render_file_string(out, parse_debug_string(c.text), "my app", arrived, options);
+    EXPECT_EQ(out, c.shown) << c.what;
+  }
+  // The library's length bound reached: probably cut.
+  options.json = true;
+  std::string out;
+  render_file_string(out, parse_debug_string(clipped), "a", arrived, options);
+  EXPECT_NE(out.find(R"("cut":"clipped"})"), std::string::npos);
+}
+
 TEST(string_viewer, counts_received_and_shown) {
   filter_options filter;
   filter.max_level = 2;

@@ -50,6 +50,29 @@ TEST(view_options, good_arguments) {
   EXPECT_EQ(parse_arguments({"--bogus", "--help"}).error, "unknown argument '--bogus' (see --help)");
 }
 
+TEST(view_options, files_follow_and_service) {
+  parse_result r = parse_arguments({"--file", "a.log", "logs", "--json", "--file=b.log"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.mode, view_mode::files);
+  EXPECT_EQ(r.options.files.paths, (arguments{"a.log", "logs", "b.log"}));
+  EXPECT_TRUE(r.options.json);
+
+  r = parse_arguments({"--service", "install", "--service-name", "ship", "--follow", "C:\\logs",
+                       "--new", "--state", "s.txt", "--forward", "tcp://host"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.mode, view_mode::follow);
+  EXPECT_EQ(r.options.service, service_action::install);
+  EXPECT_EQ(r.options.service_name, "ship");
+  EXPECT_EQ(r.options.service_arguments_at, 2u);
+  EXPECT_EQ(r.options.files.follow, "C:\\logs");
+  EXPECT_TRUE(r.options.files.from_end);
+  EXPECT_EQ(r.options.files.state, "s.txt");
+  // Removing a service needs nothing else.
+  r = parse_arguments({"--service", "uninstall"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.service, service_action::uninstall);
+}
+
 TEST(view_options, levels_by_number_or_name) {
   const struct {
     const char* text;
@@ -84,6 +107,16 @@ TEST(view_options, bad_arguments_give_one_line) {
       {"--listen", "--level="},
       {"--listen", "--output="},
       {"--=x", "host.exe"},
+      {"--file"},
+      {"--file", "--json"},
+      {"--file", "a.log", "--listen"},
+      {"--follow", "logs", "--follow", "more"},
+      {"--follow"},
+      {"--file", "a.log", "--new"},
+      {"--listen", "--state", "s.txt"},
+      {"--service", "start", "--follow", "logs"},
+      {"--service", "install", "--file", "a.log"},
+      {"--service", "install", "--service-name", "a\\b", "--follow", "logs"},
   };
   for (const auto& c : cases) {
     std::ostringstream named;

@@ -13,7 +13,7 @@ namespace quorrel {
 
 // Room for a header and its NUL at the start of a line; what the header leaves
 // of it is the room for the message.
-inline constexpr std::size_t header_and_message_room = 8389;
+inline constexpr std::size_t header_and_message_room = line_shape::longest_header_and_message;
 // A whole line: header and message, CR, LF and a NUL.
 inline constexpr std::size_t line_capacity = header_and_message_room + 3;
 

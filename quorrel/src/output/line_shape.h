@@ -53,6 +53,12 @@ inline constexpr std::string_view name_opening = " [";
 inline constexpr std::string_view name_end = "] -- ";
 inline constexpr std::string_view line_end = "\r\n";
 
+// The most a line carries: a message of 8191 bytes, and header and message
+// together 8389 bytes before the CR LF. A longer message is cut to fit, so a
+// line that reaches either bound was probably cut.
+inline constexpr std::size_t longest_message = 8191;
+inline constexpr std::size_t longest_header_and_message = 8389;
+
 namespace detail {
 constexpr std::size_t digits_at(std::string_view text, std::size_t at) noexcept {
   std::size_t end = at;

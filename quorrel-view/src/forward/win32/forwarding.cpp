@@ -120,7 +120,20 @@ const std::string& forwarding::image_name(std::uint32_t pid) {
 
 void forwarding::forward(const parsed_string& parsed, std::uint32_t pid,
                          const arrival_time& arrived) {
+  ++forwarded_;
   if (senders_.empty()) return;
+  send(parsed, syslog_origin{hostname_, image_name(pid), pid}, arrived);
+}
+
+void forwarding::forward_file_string(const parsed_string& parsed, std::string_view program,
+                                     const arrival_time& read_at) {
+  ++forwarded_;
+  if (senders_.empty()) return;
+  send(parsed, syslog_origin{hostname_, std::string(program), 0}, read_at);
+}
+
+void forwarding::send(const parsed_string& parsed, const syslog_origin& origin,
+                      const arrival_time& arrived) {
   // The offset is read once a second: reading it asks the system each time.
   ULONGLONG now = GetTickCount64();
   if (!offset_known_ || now - offset_read_ >= 1000) {
@@ -129,13 +142,27 @@ void forwarding::forward(const parsed_string& parsed, std::uint32_t pid,
     offset_known_ = true;
   }
   syslog_clock clock{arrived, utc_offset_minutes_};
-  syslog_origin origin{hostname_, image_name(pid), pid};
   std::string message = syslog_message(parsed, options_.facility, origin, clock);
   for (std::size_t i = 0; i + 1 < senders_.size(); ++i) senders_[i]->send(message);
   senders_.back()->send(std::move(message));
 }
 
+std::uint64_t forwarding::settled() {
+  std::uint64_t settled = forwarded_;
+  for (std::size_t i = 0; i < senders_.size(); ++i) {
+    forward_counts counts = senders_[i]->counts();
+    std::uint64_t done = counts.sent + (finished_ ? dropped_before_finish_[i] : counts.dropped);
+    if (done < settled) settled = done;
+  }
+  return settled;
+}
+
 bool forwarding::finish() {
+  if (finished_) return lost_;
+  // What the end drops stays unsettled: a log file read with --state
+  // holds it still, and the next run sends it.
+  for (auto& sender : senders_) dropped_before_finish_.push_back(sender->counts().dropped);
+  finished_ = true;
   if (senders_.empty()) return false;
   InitOnceExecuteOnce(&finishing_lock_ready, initialize_finishing_lock, nullptr, nullptr);
   EnterCriticalSection(&finishing_lock);
@@ -161,6 +188,7 @@ bool forwarding::finish() {
                    std::to_string(counts.unconfirmed) + " not confirmed");
     }
   }
+  lost_ = lost;
   return lost;
 }
 

@@ -1,0 +1,37 @@
+// Finding bytes and short texts eight at a time, across word boundaries.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "line/byte_search.h"
+
+namespace quorrel_view {
+namespace {
+
+TEST(byte_search, agrees_with_string_view_find_everywhere) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += static_cast<char>(i % 3 == 0 ? '\r' : 'a' + i % 26);
+  text += "\x80\xff\r\n] -- \r\n";
+  for (char c : {'\r', '\n', 'a', 'z', '\x80', '\xff', '\0'})
+    for (std::size_t from = 0; from <= text.size() + 1; ++from)
+      EXPECT_EQ(find_byte(text, c, from), std::string_view(text).find(c, from))
+          << int(c) << " from " << from;
+  for (std::string_view needle : {"\r\n", "] -- ", "\xff\r", "nothing"})
+    for (std::size_t from = 0; from <= text.size(); ++from)
+      EXPECT_EQ(find_text(text, needle, from), std::string_view(text).find(needle, from))
+          << needle << " from " << from;
+}
+
+TEST(byte_search, printable_ascii_runs_end_at_the_first_other_byte) {
+  const std::string plain = "20240105 13:07:09 INFO [a] -- abc~ xyz";
+  for (char stop : {'\x1f', '\x7f', '\x80', '\xff', '\t', '\0'})
+    for (std::size_t at = 0; at <= plain.size(); ++at) {
+      std::string text = plain;
+      text.insert(at, 1, stop);
+      for (std::size_t from = 0; from <= at; ++from)
+        EXPECT_EQ(printable_ascii_run(text, from), at - from) << int(stop) << " at " << at;
+    }
+}
+
+}  // namespace
+}  // namespace quorrel_view

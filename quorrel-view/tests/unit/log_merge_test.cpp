@@ -1,0 +1,48 @@
+// Merging log files by the lines' stamps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "memory_files.h"
+#include "sources/files/log_merge.h"
+
+namespace quorrel_view {
+namespace {
+
+std::string line(const char* time, const char* message) {
+  return std::string("20240105 ") + time + " INFO [a] -- " + message + "\r\n";
+}
+
+TEST(log_merge, merges_by_stamp_and_keeps_continuations_and_ties_in_place) {
+  testing::memory_files files;
+  files.write("a", line("13:00:01", "a1") + line("13:00:03", "a2\r\ncontinued") +
+                       line("13:00:03", "a3"));
+  files.write("b", line("13:00:02", "b1") + line("13:00:03", "b2") + "20240105 13:00:0");
+  files.write("c", "");
+  log_merge merge;
+  merge.add(files.open("a"), {2024, 1, 5, 13, 0, 0});
+  merge.add(files.open("b"), {2024, 1, 5, 13, 0, 1});
+  merge.add(files.open("c"), {2024, 1, 5, 13, 0, 2});
+  std::vector<std::string> out;
+  merged_string string;
+  while (merge.next(string)) out.push_back(std::string(string.text) + "@" + std::to_string(string.file));
+  std::vector<std::string> expected = {
+      line("13:00:01", "a1") + "@0", line("13:00:02", "b1") + "@1",
+      line("13:00:03", "a2\r\ncontinued") + "@0", line("13:00:03", "a3") + "@0",
+      line("13:00:03", "b2") + "@1",
+      // Cut by a crash: no stamp of its own, it keeps its file's last time.
+      "20240105 13:00:0@1"};
+  EXPECT_EQ(out, expected);
+}
+
+TEST(log_merge, stamps_outside_the_usual_widths_compare_as_numbers) {
+  stamp_time early, late;
+  ASSERT_TRUE(stamp_time_of("99991231 23:59:59 INFO [a] -- x\r\n", early));
+  ASSERT_TRUE(stamp_time_of("100000101 00:00:00 INFO [a] -- x\r\n", late));
+  EXPECT_LT(early, late);
+  EXPECT_FALSE(stamp_time_of("continued\r\n", early));
+}
+
+}  // namespace
+}  // namespace quorrel_view
