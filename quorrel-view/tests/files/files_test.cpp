@@ -200,7 +200,9 @@ TEST(files, forwarding_with_state_through_viewer_kills_and_collector_restarts) {
   ASSERT_TRUE(rsyslog.wait_for(3000, 60));
   first.reset();  // killed, no chance to write its state at the end
   std::vector<std::string> again = follow;
-  again.insert(again.end(), {"--for", "14"});
+  // Long enough for the writer to end even on a loaded machine (it needs about
+  // 4 s): a viewer that ends first leaves the last lines unread, not lost.
+  again.insert(again.end(), {"--for", "40"});
   wine_process second(box, "second", "quorrel-view.exe", again, 120);
   ASSERT_TRUE(rsyslog.wait_for(8000, 60));
   // Stopped, not SIGKILLed: a killed rsyslog can lose a message that it had

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "collector_fixture.h"
 #include "host_cases.h"
 #include "rsyslog_server.h"
 #include "viewer_run.h"
@@ -30,10 +31,6 @@ using wine_test::program_result;
 using wine_test::sandbox;
 using wine_test::wine_process;
 using wine_test::split_lines;
-
-const char* const no_rsyslog = "rsyslogd is not installed (tools/setup.sh installs it)";
-#define NEEDS_RSYSLOG() \
-  if (!rsyslog_installed()) GTEST_SKIP() << no_rsyslog
 
 struct hostile_case {
   const char* what;
@@ -103,15 +100,6 @@ std::string lower(std::string text) {
   return text;
 }
 
-struct collector {
-  sandbox& box;
-  int port = free_port();
-  rsyslog_server server{box.dir(), shipped_config("rsyslog-forward.conf", box.dir(), port),
-                        box / "forwarded.json"};
-  std::string tcp() const { return "tcp://127.0.0.1:" + std::to_string(port); }
-  std::string udp() const { return "udp://127.0.0.1:" + std::to_string(port); }
-};
-
 TEST(forward, every_severity_and_field_of_hostile_strings_over_tcp_and_udp) {
   NEEDS_RSYSLOG();
   sandbox box;
@@ -126,9 +114,7 @@ TEST(forward, every_severity_and_field_of_hostile_strings_over_tcp_and_udp) {
                 ? "q " + std::to_string(c.level) + " " + hex(c.name) + " " + hex(c.text) + "\n"
                 : "r " + hex(c.text) + "\n";
   }
-  FILE* out = fopen((box / "cases.txt").c_str(), "wb");
-  fwrite(file.data(), 1, file.size(), out);
-  fclose(out);
+  write_box_file(box, "cases.txt", file);
 
   wine_process viewer(
       box, "viewer", "quorrel-view.exe",
@@ -269,9 +255,7 @@ TEST(forward, a_collector_that_takes_nothing_holds_nothing_up) {
   std::string file;
   for (int i = 0; i < strings; ++i)
     file += "q 4 6e " + hex(std::to_string(i) + std::string(8000, 'x')) + "\n";
-  FILE* out = fopen((box / "cases.txt").c_str(), "wb");
-  fwrite(file.data(), 1, file.size(), out);
-  fclose(out);
+  write_box_file(box, "cases.txt", file);
   wine_process viewer(box, "viewer", "quorrel-view.exe",
                       {"--output", "view.txt", "--stats", "--queue", "100", "--forward", stuck,
                        "--", "forward_host.exe", "cases", "cases.txt"});

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "collector_fixture.h"
 #include "host_cases.h"
 #include "hostile_collector.h"
 #include "rsyslog_server.h"
@@ -25,17 +26,6 @@ using namespace forward_test;
 using wine_test::program_result;
 using wine_test::sandbox;
 using wine_test::wine_process;
-
-#define NEEDS_RSYSLOG() \
-  if (!rsyslog_installed()) GTEST_SKIP() << "rsyslogd is not installed (tools/setup.sh installs it)"
-
-struct collector {
-  sandbox& box;
-  int port = free_port();
-  rsyslog_server server{box.dir(), shipped_config("rsyslog-forward.conf", box.dir(), port),
-                        box / "forwarded.json"};
-  std::string tcp() const { return "tcp://127.0.0.1:" + std::to_string(port); }
-};
 
 struct forward_counts {
   std::uint64_t sent = 0, dropped = 0, unconfirmed = 0;
@@ -110,9 +100,7 @@ TEST(forward_hostile, a_slow_collector_that_dies_loses_nothing_uncounted) {
   std::string file;
   for (int i = 0; i < strings; ++i)
     file += "q 4 6e " + hex(std::to_string(i) + std::string(2000, 'x')) + "\n";
-  FILE* out = fopen((box / "cases.txt").c_str(), "wb");
-  fwrite(file.data(), 1, file.size(), out);
-  fclose(out);
+  write_box_file(box, "cases.txt", file);
   wine_process viewer(box, "viewer", "quorrel-view.exe",
                       {"--output", "view.txt", "--stats", "--forward", slow.tcp_url(), "--",
                        "forward_host.exe", "cases", "cases.txt"});
