@@ -70,4 +70,31 @@ parsed_string parse_debug_string(std::string_view text) {
   return parsed;
 }
 
+header_offsets offsets_of(const parsed_string& quorrel_line) {
+  const char* start = quorrel_line.text.data();
+  header_offsets header;
+  header.level = quorrel_line.level;
+  header.stamp_end = quorrel_line.stamp.size();
+  header.level_name_end = static_cast<std::size_t>(quorrel_line.level_name.data() - start) +
+                          quorrel_line.level_name.size();
+  header.logger_start = static_cast<std::size_t>(quorrel_line.logger.data() - start);
+  header.logger_end = header.logger_start + quorrel_line.logger.size();
+  header.message_start = static_cast<std::size_t>(quorrel_line.message.data() - start);
+  return header;
+}
+
+parsed_string parse_with_header(std::string_view text, const header_offsets& header) {
+  parsed_string parsed;
+  parsed.cut = !strip_line_ending(text);
+  parsed.text = text;
+  parsed.is_quorrel = true;
+  parsed.stamp = text.substr(0, header.stamp_end);
+  std::size_t level_start = header.stamp_end + shape::after_stamp.size();
+  parsed.level = header.level;
+  parsed.level_name = text.substr(level_start, header.level_name_end - level_start);
+  parsed.logger = text.substr(header.logger_start, header.logger_end - header.logger_start);
+  parsed.message = text.substr(header.message_start);
+  return parsed;
+}
+
 }  // namespace quorrel_view
