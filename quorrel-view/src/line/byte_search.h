@@ -34,7 +34,11 @@ inline std::size_t find_text(std::string_view text, std::string_view needle,
   for (std::size_t at = find_byte(text, needle[0], from); at != std::string_view::npos;
        at = find_byte(text, needle[0], at + 1)) {
     if (text.size() - at < needle.size()) return std::string_view::npos;
-    if (text.compare(at, needle.size(), needle) == 0) return at;
+    // Byte by byte: the needles are a few bytes, and a call of the C
+    // run-time's memcmp costs more than comparing them.
+    std::size_t same = 1;
+    while (same < needle.size() && text[at + same] == needle[same]) ++same;
+    if (same == needle.size()) return at;
   }
   return std::string_view::npos;
 }

@@ -2,6 +2,7 @@
 // are its stamp, level, logger and message.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace quorrel_view {
@@ -37,6 +38,20 @@ struct parsed_string {
 // A string whose header is incomplete (cut before "] -- ") is not a quorrel
 // line. The views point into `text`, which must outlive the result.
 parsed_string parse_debug_string(std::string_view text);
+
+// Where the fields of a parsed quorrel line lie, counted from its start: a
+// reader that parsed a line's header before it knew where the string ends
+// keeps these, so that the string is not parsed again.
+struct header_offsets {
+  int level = unknown_level;
+  std::size_t stamp_end = 0, level_name_end = 0, logger_start = 0, logger_end = 0,
+              message_start = 0;
+};
+header_offsets offsets_of(const parsed_string& quorrel_line);
+
+// What parse_debug_string(text) gives for a string whose first line was a
+// quorrel line with these offsets.
+parsed_string parse_with_header(std::string_view text, const header_offsets& header);
 
 // The level for a name ("FATAL".."DEBUG", "UNKNOWN" gives unknown_level), or
 // -1 for any other text. Case-sensitive, as the library prints them.

@@ -32,9 +32,12 @@ void append_formatted(std::string& out, const char* format, Values... values) {
 }
 
 // One line of a string (no LF in it) as it may be shown: controls, bytes
-// 0x80-0x9F outside valid UTF-8 and hidden characters escaped.
-void append_shown_line(std::string& out, std::string_view line) {
-  for (std::size_t i = 0; i < line.size();) {
+// 0x80-0x9F outside valid UTF-8 and hidden characters escaped. Its first
+// known_plain bytes are known to be printable ASCII already.
+void append_shown_line(std::string& out, std::string_view line, std::size_t known_plain = 0) {
+  if (known_plain > line.size()) known_plain = line.size();
+  out.append(line.data(), known_plain);
+  for (std::size_t i = known_plain; i < line.size();) {
     unsigned char c = static_cast<unsigned char>(line[i]);
     if (is_plain(c)) {
       std::size_t end = i + 1 + printable_ascii_run(line, i + 1);
@@ -104,22 +107,28 @@ void render_text(std::string& out, const parsed_string& parsed, const origin& fr
   const char* colour = options.colour && parsed.is_quorrel ? colour_of(parsed.level) : "";
   std::string_view rest = parsed.text;
   for (bool first = true;; first = false) {
-    std::size_t feed = find_byte(rest, '\n');
+    // Most lines are printable ASCII to their end: one scan finds that they
+    // hold no line feed and need no escapes.
+    std::size_t plain = printable_ascii_run(rest, 0);
+    std::size_t feed = plain == rest.size() ? std::string_view::npos : find_byte(rest, '\n', plain);
     std::string_view line = rest.substr(0, feed);
     if (feed != std::string_view::npos && !line.empty() && line.back() == '\r')
       line.remove_suffix(1);
-    out += prefix;
+    if (!prefix.empty()) out += prefix;
     if (!first) out += continuation_mark;
-    out += colour;
+    if (*colour != '\0') out += colour;
     if (first && !line.empty() && line.front() == continuation_mark.front()) {
       append_formatted(out, "\\x%02x", unsigned{static_cast<unsigned char>(line.front())});
       line.remove_prefix(1);
+      --plain;
     }
-    append_shown_line(out, line);
+    append_shown_line(out, line, plain);
     if (feed == std::string_view::npos && cut != nullptr)
       out.append(" [cut: ").append(cut).append("]");
     if (*colour != '\0') out += "\x1b[0m";
-    out += "\r\n";
+    // Two bytes one by one: a copy of two would be a call of memcpy.
+    out += '\r';
+    out += '\n';
     if (feed == std::string_view::npos) break;
     rest.remove_prefix(feed + 1);
   }

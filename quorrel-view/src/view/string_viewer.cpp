@@ -16,8 +16,12 @@ bool string_viewer::receive(std::string_view text, std::uint32_t pid, const arri
 
 bool string_viewer::receive_file_string(std::string_view text, std::string_view program,
                                         const arrival_time& read_at, std::string& out) {
+  return receive_file_string(parse_debug_string(text), program, read_at, out);
+}
+
+bool string_viewer::receive_file_string(const parsed_string& parsed, std::string_view program,
+                                        const arrival_time& read_at, std::string& out) {
   ++received_;
-  parsed_string parsed = parse_debug_string(text);
   if (!admits(filter_, parsed)) return false;
   if (forward_ != nullptr) forward_->forward_file_string(parsed, program, read_at);
   render_file_string(out, parsed, program, read_at, render_);

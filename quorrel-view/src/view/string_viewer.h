@@ -25,6 +25,9 @@ class string_viewer {
   // The same for a string read from a log file of program (from its name).
   bool receive_file_string(std::string_view text, std::string_view program,
                            const arrival_time& read_at, std::string& out);
+  // The same for a string already parsed.
+  bool receive_file_string(const parsed_string& parsed, std::string_view program,
+                           const arrival_time& read_at, std::string& out);
 
   // Each admitted string also goes to forward (none: null); not owned.
   void forward_to(string_forward* forward) { forward_ = forward; }

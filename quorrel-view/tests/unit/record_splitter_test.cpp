@@ -14,6 +14,18 @@ const std::string a = "20240105 13:07:09 INFO [a] -- one\r\n";
 const std::string multi = "20240105 13:07:09 WARN [b] -- two\r\nlines\r\n";
 const std::string b = "20240105 13:07:10 INFO [a] -- three\r\n";
 
+// The parse that the splitter hands with a string is the string's own.
+void expect_own_parse(const file_record& record) {
+  if (!record.parsed_known) return;
+  parsed_string own = parse_debug_string(record.text);
+  const parsed_string& handed = record.parsed;
+  EXPECT_TRUE(handed.is_quorrel == own.is_quorrel && handed.cut == own.cut &&
+              handed.level == own.level && handed.text == own.text &&
+              handed.stamp == own.stamp && handed.level_name == own.level_name &&
+              handed.logger == own.logger && handed.message == own.message)
+      << record.text;
+}
+
 // Every string, the bytes appended in pieces of step, the last piece at_end.
 std::vector<std::string> split(const std::string& bytes, std::size_t step, bool take_rest) {
   record_splitter splitter;
@@ -22,9 +34,15 @@ std::vector<std::string> split(const std::string& bytes, std::size_t step, bool 
   for (std::size_t at = 0; at < bytes.size(); at += step) {
     splitter.append(bytes.substr(at, step));
     bool at_end = at + step >= bytes.size();
-    while (splitter.next(record, at_end)) out.emplace_back(record.text);
+    while (splitter.next(record, at_end)) {
+      expect_own_parse(record);
+      out.emplace_back(record.text);
+    }
   }
-  if (take_rest && splitter.take_rest(record)) out.emplace_back(record.text);
+  if (take_rest && splitter.take_rest(record)) {
+    expect_own_parse(record);
+    out.emplace_back(record.text);
+  }
   return out;
 }
 
@@ -34,6 +52,8 @@ TEST(record_splitter, strings_with_continuations_in_any_pieces) {
     std::vector<std::string> strings;
   } cases[] = {
       {a + multi + b, {a, multi, b}},
+      {b + multi + "20240105 13:07:11 DEBUG [c] -- " + multi,
+       {b, multi, "20240105 13:07:11 DEBUG [c] -- " + multi}},
       {multi, {multi}},
       // A lone LF inside a message is no line end.
       {"20240105 13:07:09 INFO [a] -- x\n20240105 13:07:09 INFO [a] -- y\r\n" + a,

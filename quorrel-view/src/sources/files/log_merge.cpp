@@ -18,7 +18,10 @@ int number_of(std::string_view digits) {
 }  // namespace
 
 bool stamp_time_of(std::string_view text, stamp_time& time) {
-  parsed_string parsed = parse_debug_string(text);
+  return stamp_time_of(parse_debug_string(text), time);
+}
+
+bool stamp_time_of(const parsed_string& parsed, stamp_time& time) {
   if (!parsed.is_quorrel) return false;
   quorrel::line_shape::stamp_reading fields = quorrel::line_shape::read_stamp(parsed.stamp);
   time = {number_of(fields.year),  number_of(fields.month),  number_of(fields.day),
@@ -53,9 +56,10 @@ bool log_merge::advance(input& in) {
     in.splitter.appended(static_cast<std::size_t>(got));
   }
   in.head = record.text;
+  in.head_parsed = record.parsed_known ? record.parsed : parse_debug_string(record.text);
   // One file needs no times: its order is its own.
   stamp_time time;
-  if (inputs_.size() > 1 && stamp_time_of(in.head, time)) in.time = time;
+  if (inputs_.size() > 1 && stamp_time_of(in.head_parsed, time)) in.time = time;
   return true;
 }
 
@@ -74,6 +78,7 @@ bool log_merge::next(merged_string& string) {
   last_ = best;
   if (best == inputs_.size()) return false;
   string.text = inputs_[best].head;
+  string.parsed = inputs_[best].head_parsed;
   string.file = best;
   return true;
 }

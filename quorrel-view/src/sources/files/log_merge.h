@@ -24,8 +24,12 @@ using stamp_time = std::array<int, 6>;
 // The time of a quorrel line's stamp; false for a string that has none.
 bool stamp_time_of(std::string_view text, stamp_time& time);
 
+// The same for a parsed string.
+bool stamp_time_of(const parsed_string& parsed, stamp_time& time);
+
 struct merged_string {
   std::string_view text;  // valid until the next call of next()
+  parsed_string parsed;   // parse_debug_string(text)
   std::size_t file = 0;   // which file, in the order added
 };
 
@@ -50,6 +54,7 @@ class log_merge {
     bool failed = false;
     bool has_head = false;
     std::string_view head;
+    parsed_string head_parsed;
     stamp_time time{};
   };
   bool advance(input& in);

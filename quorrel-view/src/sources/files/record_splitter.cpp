@@ -14,6 +14,8 @@ void record_splitter::restart(std::uint64_t offset) {
   filled_ = 0;
   start_ = 0;
   base_ = offset;
+  first_end_ = std::string_view::npos;
+  first_header_known_ = false;
 }
 
 void record_splitter::append(std::string_view bytes) {
@@ -27,6 +29,7 @@ char* record_splitter::room(std::size_t n) {
     std::memmove(bytes_.data(), bytes_.data() + start_, filled_ - start_);
     filled_ -= start_;
     base_ += start_;
+    if (first_end_ != std::string_view::npos) first_end_ -= start_;
     start_ = 0;
   }
   if (bytes_.size() < filled_ + n) bytes_.resize(filled_ + n);
@@ -38,13 +41,18 @@ void record_splitter::appended(std::size_t n) { filled_ += n; }
 bool record_splitter::take(std::size_t end, file_record& record) {
   record.text = std::string_view(bytes_.data() + start_, end - start_);
   record.end = base_ + end;
+  record.parsed_known = first_header_known_;
+  if (first_header_known_) record.parsed = parse_with_header(record.text, first_header_);
   start_ = end;
+  first_end_ = std::string_view::npos;
+  first_header_known_ = false;
   return true;
 }
 
 bool record_splitter::next(file_record& record, bool at_end) {
   std::string_view all(bytes_.data(), filled_);
-  std::size_t line_end = find_text(all, "\r\n", start_);
+  std::size_t line_end =
+      first_end_ != std::string_view::npos ? first_end_ : find_text(all, "\r\n", start_);
   while (line_end != std::string_view::npos) {
     std::size_t after = line_end + 2;
     if (after - start_ > longest_record) return take(after, record);
@@ -57,8 +65,16 @@ bool record_splitter::next(file_record& record, bool at_end) {
       if (at_end || all.size() - start_ > longest_record) return take(after, record);
       return false;
     }
-    if (starts_quorrel_line(all.substr(after, following_end + 2 - after)))
-      return take(after, record);
+    parsed_string following = parse_debug_string(all.substr(after, following_end + 2 - after));
+    if (following.is_quorrel) {
+      take(after, record);
+      // The next string starts with this line: neither its end nor its
+      // header needs finding again.
+      first_end_ = following_end;
+      first_header_known_ = true;
+      first_header_ = offsets_of(following);
+      return true;
+    }
     line_end = following_end;
   }
   if (all.size() - start_ > longest_record) return take(start_ + longest_record, record);

@@ -9,12 +9,18 @@
 #include <string>
 #include <string_view>
 
+#include "line/quorrel_line.h"
+
 namespace quorrel_view {
 
 // One string of a file: its bytes with their final CR LF, when they have one.
 struct file_record {
   std::string_view text;  // valid until the splitter is next changed
   std::uint64_t end = 0;  // the offset in the file just after it
+  // Its parse, when the splitter had parsed its first line already to know
+  // where the string before it ends (parse_debug_string(text) otherwise).
+  bool parsed_known = false;
+  parsed_string parsed;
 };
 
 class record_splitter {
@@ -55,6 +61,11 @@ class record_splitter {
   std::size_t filled_ = 0;
   std::size_t start_ = 0;  // the first byte not yet taken
   std::uint64_t base_ = 0;  // the file offset of bytes_[0]
+  // What is known of the line at start_ from looking ahead: where its CR LF
+  // is (npos: not known), and its quorrel header.
+  std::size_t first_end_ = std::string_view::npos;
+  bool first_header_known_ = false;
+  header_offsets first_header_;
 };
 
 // True when a line (from its start, through at least its header) opens a

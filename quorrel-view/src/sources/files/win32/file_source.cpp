@@ -366,7 +366,7 @@ int run_files(const files_options& options, string_viewer& viewer, text_sink& si
   std::string out;
   merged_string string;
   while (merge.next(string)) {
-    viewer.receive_file_string(string.text, merged[string.file]->program, now, out);
+    viewer.receive_file_string(string.parsed, merged[string.file]->program, now, out);
     if (out.size() >= output_batch) {
       if (!sink.write(out)) return code;
       out.clear();
