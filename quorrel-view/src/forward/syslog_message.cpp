@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "line/decimal_text.h"
 #include "line/unicode_text.h"
 
 namespace quorrel_view {
@@ -77,20 +78,6 @@ int days_in_month(int year, int month) {
   return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
 }
 
-bool all_digits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-int number(std::string_view digits) {
-  int value = 0;
-  for (char c : digits) value = value * 10 + (c - '0');
-  return value;
-}
-
 // The calendar time of a stamp "YYYYMMDD hh:mm:ss"; false for a stamp that
 // RFC 5424 cannot carry (a year of other than four digits, a field out of
 // range, a leap second, which it forbids).
@@ -101,12 +88,12 @@ bool stamp_time(std::string_view stamp, arrival_time& time) {
   for (std::string_view field : fields) {
     if (!all_digits(field)) return false;
   }
-  time = {number(fields[0]),
-          number(fields[1]),
-          number(fields[2]),
-          number(fields[3]),
-          number(fields[4]),
-          number(fields[5]),
+  time = {number_of(fields[0]),
+          number_of(fields[1]),
+          number_of(fields[2]),
+          number_of(fields[3]),
+          number_of(fields[4]),
+          number_of(fields[5]),
           -1};
   return time.month >= 1 && time.month <= 12 && time.day >= 1 &&
          time.day <= days_in_month(time.year, time.month) && time.hour <= 23 && time.minute <= 59 && time.second <= 59;
@@ -159,7 +146,7 @@ int parse_facility(const std::string& text) {
   static const char* const names[] = {"kern", "user", "mail", "daemon", "auth",     "syslog",
                                       "lpr",  "news", "uucp", "cron",   "authpriv", "ftp"};
   if (all_digits(text) && text.size() <= 2) {
-    int value = number(text);
+    int value = number_of(text);
     return value <= 23 ? value : -1;
   }
   for (int facility = 0; facility < 12; ++facility) {

@@ -256,7 +256,7 @@ static void random_conversion(struct slots* library, struct slots* oracle) {
   const char* type = types[below(sizeof types / sizeof types[0])];
   char last = type[strlen(type) - 1];
   int integer = strchr("diuxXo", last) != NULL, cheap = strchr("cCsS", last) != NULL;
-  char spec[80] = "%", oracle_spec[80] = "%", number[16];
+  char conversion[80] = "%", oracle_conversion[80] = "%", number[16];
   int width_star = 0, precision_star = 0, width = 0, precision = 0;
   if (strcmp(type, "%") == 0) {
     /* "%%", or a conversion that msvcrt does not know, which prints itself
@@ -267,25 +267,25 @@ static void random_conversion(struct slots* library, struct slots* oracle) {
     append(fuzz_oracle_format, chosen);
     return;
   }
-  if (below(3) == 0) append(spec, "-");
-  if (below(4) == 0) append(spec, "0");
-  if (below(5) == 0) append(spec, below(2) ? "+" : " ");
-  if (below(6) == 0) append(spec, "#");
-  strcpy(oracle_spec, spec);
+  if (below(3) == 0) append(conversion, "-");
+  if (below(4) == 0) append(conversion, "0");
+  if (below(5) == 0) append(conversion, below(2) ? "+" : " ");
+  if (below(6) == 0) append(conversion, "#");
+  strcpy(oracle_conversion, conversion);
   switch (below(3)) {
     case 1:
       width = random_size(cheap, cheap);
       if (width > 0) {
         sprintf(number, "%d", width);
-        append(spec, number);
-        append(oracle_spec, number);
+        append(conversion, number);
+        append(oracle_conversion, number);
       }
       break;
     case 2:
       width_star = 1;
       width = random_size(cheap, cheap);
-      append(spec, "*");
-      append(oracle_spec, "*");
+      append(conversion, "*");
+      append(oracle_conversion, "*");
       break;
   }
   if (strcmp(type, "n") != 0) switch (below(3)) {
@@ -293,22 +293,22 @@ static void random_conversion(struct slots* library, struct slots* oracle) {
         unsigned digits = below(4) == 0 && (integer || cheap) ? 2147483648u + below(40)
                                                               : (unsigned)random_size(cheap, 0);
         sprintf(number, ".%u", digits);
-        append(spec, number);
+        append(conversion, number);
         /* A negative precision on an integer conversion reads as none. */
-        if (!(integer && digits >= 2147483648u)) append(oracle_spec, number);
+        if (!(integer && digits >= 2147483648u)) append(oracle_conversion, number);
         break;
       }
       case 2:
         precision_star = 1;
         precision = random_size(cheap, integer || cheap);
-        append(spec, ".*");
-        append(oracle_spec, ".*");
+        append(conversion, ".*");
+        append(oracle_conversion, ".*");
         break;
     }
-  append(spec, type);
-  append(oracle_spec, type);
-  append(fuzz_format, spec);
-  append(fuzz_oracle_format, oracle_spec);
+  append(conversion, type);
+  append(oracle_conversion, type);
+  append(fuzz_format, conversion);
+  append(fuzz_oracle_format, oracle_conversion);
   if (width_star) {
     push_slot(library, width);
     push_slot(oracle, width);

@@ -1,22 +1,10 @@
 // Reading quorrel's log file names back.
 #include "sources/files/log_file_name.h"
 
+#include "line/decimal_text.h"
+
 namespace quorrel_view {
 namespace {
-
-bool all_digits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-int number_of(std::string_view digits) {
-  int value = 0;
-  for (char c : digits) value = value * 10 + (c - '0');
-  return value;
-}
 
 bool ends_with_log(std::string_view name) {
   if (name.size() < 4) return false;

@@ -1,6 +1,7 @@
 // Merging log files by time.
 #include "sources/files/log_merge.h"
 
+#include "line/decimal_text.h"
 #include "line/quorrel_line.h"
 #include "output/line_shape.h"
 
@@ -8,12 +9,6 @@ namespace quorrel_view {
 namespace {
 
 constexpr std::size_t read_size = 256 * 1024;
-
-int number_of(std::string_view digits) {
-  int value = 0;
-  for (char c : digits) value = value * 10 + (c - '0');
-  return value;
-}
 
 }  // namespace
 
