@@ -3,7 +3,10 @@
 // contenders in interleaved rounds; then the goals.
 //
 // Usage: side_by_side.exe [--only NAME[,NAME...]] [--viewer-lines N]
-//                         [--viewer-variant "ARGUMENTS"]... <folder for the files>
+//                         [--viewer-variant "ARGUMENTS"]...
+//                         [--thread-counts N,N...] [--held-cpus 0,2,1] <folder for the files>
+// The last two narrow the threads section while a lock is tuned (one thread
+// is always run: the shares need it).
 //        side_by_side.exe --list
 //        side_by_side.exe --flood LINES FILE   (the viewer section's writer)
 // Standard output of the process is pointed at a file in that folder before
@@ -27,6 +30,8 @@ struct arguments {
   std::vector<std::string> only;
   std::vector<std::wstring> viewer_variants;
   long viewer_lines = 2'000;
+  std::vector<int> thread_counts;
+  std::vector<int> held_cpus;
   std::wstring directory;
   bool list = false;
 };
@@ -44,6 +49,19 @@ const section* find_section(const std::string& name) {
   for (const section& s : all_sections())
     if (name == s.name) return &s;
   return nullptr;
+}
+
+// A list of counts, "1,2,16"; false when one is not a count of at least least.
+bool parse_counts(const std::string& list, int least, std::vector<int>& counts) {
+  for (std::size_t start = 0; start <= list.size();) {
+    std::size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    int count = std::atoi(list.substr(start, comma - start).c_str());
+    if (count < least || (count == 0 && list.substr(start, comma - start) != "0")) return false;
+    counts.push_back(count);
+    start = comma + 1;
+  }
+  return true;
 }
 
 // An error message, or empty when the arguments are good.
@@ -68,6 +86,12 @@ std::string parse(int argc, char** argv, arguments& args) {
     } else if (argument == "--viewer-lines" && has_value) {
       args.viewer_lines = std::atol(argv[++i]);
       if (args.viewer_lines <= 0) return "--viewer-lines needs a count above 0";
+    } else if (argument == "--thread-counts" && has_value) {
+      if (!parse_counts(argv[++i], 1, args.thread_counts))
+        return "--thread-counts needs counts of threads, e.g. 1,2,16";
+    } else if (argument == "--held-cpus" && has_value) {
+      if (!parse_counts(argv[++i], 0, args.held_cpus))
+        return "--held-cpus needs counts of CPUs among 0 (every CPU), 2 and 1";
     } else if (argument.rfind("--", 0) == 0 || !args.directory.empty()) {
       return "unknown argument " + argument;
     } else {
@@ -130,8 +154,9 @@ int run(const arguments& args) {
     std::printf("cannot create a file in the folder given\n");
     return 1;
   }
-  bench_context context{args.directory, own_path(), {}, nullptr, nullptr, args.viewer_variants,
-                        args.viewer_lines};
+  bench_context context{args.directory,   own_path(),        {},
+                        nullptr,          nullptr,           args.viewer_variants,
+                        args.viewer_lines, args.thread_counts, args.held_cpus};
   if (const char* missing = load_libraries(context.api)) {
     std::printf("cannot load %s\n", missing);
     return 1;
@@ -175,7 +200,8 @@ int main(int argc, char** argv) {
   std::string error = side_by_side::parse(argc, argv, args);
   if (!error.empty()) {
     std::printf("side_by_side: %s\nusage: side_by_side [--only NAME[,NAME...]] [--viewer-lines N] "
-                "[--viewer-variant \"ARGUMENTS\"]... <folder for the files>\n"
+                "[--viewer-variant \"ARGUMENTS\"]... [--thread-counts N,N...] [--held-cpus 0,2,1] "
+                "<folder for the files>\n"
                 "       side_by_side --list\n", error.c_str());
     return 2;
   }

@@ -22,6 +22,9 @@ struct bench_context {
   spdlog_contenders* spdlog;
   std::vector<std::wstring> viewer_variants;  // --viewer-variant: extra quorrel-view arguments
   long viewer_lines;                          // --viewer-lines
+  // --thread-counts and --held-cpus: the threads section's runs; empty: all.
+  std::vector<int> thread_counts;
+  std::vector<int> held_cpus;
 };
 
 struct section {

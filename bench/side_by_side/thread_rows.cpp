@@ -28,9 +28,29 @@ namespace {
 
 constexpr int round_count = 5;
 constexpr int window_ms = 400;
-constexpr int thread_counts[] = {1, 2, 4, 8, 16, 32, 64};
+constexpr int all_thread_counts[] = {1, 2, 4, 8, 16, 32, 64};
 // The process is run with every CPU, then held to two, then to one.
-constexpr int held_cpu_counts[] = {0, 2, 1};
+constexpr int all_held_cpu_counts[] = {0, 2, 1};
+
+// The thread counts and CPU holds of this run: every one, or those asked for
+// (one thread always, as every share is over it).
+struct run_plan {
+  std::vector<int> thread_counts;
+  std::vector<int> held_cpu_counts;
+
+  explicit run_plan(const bench_context& context) {
+    for (int threads : all_thread_counts)
+      if (threads == 1 || context.thread_counts.empty() || listed(context.thread_counts, threads))
+        thread_counts.push_back(threads);
+    for (int cpus : all_held_cpu_counts)
+      if (context.held_cpus.empty() || listed(context.held_cpus, cpus)) held_cpu_counts.push_back(cpus);
+  }
+  static bool listed(const std::vector<int>& list, int value) {
+    for (int v : list)
+      if (v == value) return true;
+    return false;
+  }
+};
 constexpr DWORD section_spin_count = 4000;
 
 enum class lock_kind { quorrel, plain_section, spinning_section, srw_lock };
@@ -242,9 +262,9 @@ std::string cpus_name(int cpus) {
 
 class thread_table {
  public:
-  thread_table() {
-    for (int cpus : held_cpu_counts)
-      for (int threads : thread_counts)
+  explicit thread_table(const run_plan& plan) : plan_(plan) {
+    for (int cpus : plan.held_cpu_counts)
+      for (int threads : plan.thread_counts)
         for (lock_kind kind : lock_kinds) all_.push_back({kind, threads, cpus});
   }
   std::vector<thread_figures*> at(int cpus) {
@@ -284,7 +304,7 @@ class thread_table {
                 "/1thr", "p50 us", "p99 us", "p99.9 us", "max us", "least/most", "CPU us",
                 "/1thr");
     for (lock_kind kind : lock_kinds)
-      for (int threads : thread_counts) {
+      for (int threads : plan_.thread_counts) {
         const thread_figures& f = find(kind, threads, cpus);
         if (f.lines_per_s.count() == 0) continue;
         std::printf("  %-40s %4d %9.0f %6.2f %8.1f %8.1f %8.1f %8.0f %11.2f %7.2f %6.1f\n",
@@ -354,7 +374,7 @@ class thread_table {
     for (const criterion* c = begin; c != end; ++c) {
       double worst = c->at_most ? 0 : 1e300;
       int worst_threads = 0;
-      for (int threads : thread_counts) {
+      for (int threads : plan_.thread_counts) {
         if (threads == 1 && !held_to_one) continue;
         double v = c->value(*this, threads, cpus);
         if (c->at_most ? v > worst : v < worst) {
@@ -372,6 +392,7 @@ class thread_table {
   }
 
  private:
+  const run_plan& plan_;
   std::vector<thread_figures> all_;
 };
 
@@ -385,10 +406,11 @@ bool run_threads_section(const bench_context& context, goal_list& goals) {
     std::printf("cannot create the threads section's file in the folder\n");
     return false;
   }
-  thread_table table;
+  run_plan plan(context);
+  thread_table table(plan);
   bool held_to[3] = {true, false, false};  // by the number of CPUs; 0: every CPU
   for (int round = 0; round < round_count; ++round)
-    for (int cpus : held_cpu_counts) {
+    for (int cpus : plan.held_cpu_counts) {
       if (cpus != 0 && !(held_to[cpus] = hold_to_cpus(cpus) == cpus)) {
         release_cpus();
         continue;
@@ -403,7 +425,7 @@ bool run_threads_section(const bench_context& context, goal_list& goals) {
         }
       if (cpus != 0) release_cpus();
     }
-  for (int cpus : held_cpu_counts) {
+  for (int cpus : plan.held_cpu_counts) {
     if (!held_to[cpus]) {
       std::printf("\nthe process could not be held to %d CPUs\n", cpus);
       goals.unmeasured("threads (" + cpus_name(cpus) + ")", "see every CPU", "affinity refused");
