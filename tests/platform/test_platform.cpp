@@ -48,6 +48,12 @@ thread_local thread_identity this_thread;
 
 std::atomic<bool> process_ends{false};
 std::atomic<bool> random_yields{false};
+// Spinners stopped in their first pause: to the lock, threads that ended there.
+std::atomic<int> spinners_to_stop{0};
+std::atomic<int> stopped_spinners{0};
+std::atomic<bool> stopped_spinners_go_on{false};
+std::atomic<long> spin_pauses{0};
+std::atomic<long> processor_yields{0};
 
 // A yield now and then, where the lock calls the platform, so that threads
 // interleave in ever other ways.
@@ -121,6 +127,14 @@ state_t& state() {
 
 void set_process_ending(bool ending) { process_ends.store(ending); }
 void set_random_yields(bool on) { random_yields.store(on); }
+
+void stop_next_spinners(int count) {
+  stopped_spinners_go_on.store(false);
+  spinners_to_stop.store(count);
+}
+int stopped_spinner_count() { return stopped_spinners.load(); }
+void let_stopped_spinners_go_on() { stopped_spinners_go_on.store(true); }
+waiting_calls waiting_calls_so_far() { return {spin_pauses.load(), processor_yields.load()}; }
 
 int lock_entries_held() {
   return static_cast<int>(log_writer_lock_entries() + logger_registry_lock_entries());
@@ -292,7 +306,19 @@ std::uint64_t read_steady_microseconds() {
                                         .count());
 }
 
-void spin_pause() { tp::maybe_yield(); }
+void spin_pause() {
+  int to_stop = tp::spinners_to_stop.load();
+  while (to_stop > 0 && !tp::spinners_to_stop.compare_exchange_weak(to_stop, to_stop - 1)) {
+  }
+  if (to_stop > 0) {
+    ++tp::stopped_spinners;
+    while (!tp::stopped_spinners_go_on.load()) sched_yield();
+    --tp::stopped_spinners;
+    return;
+  }
+  ++tp::spin_pauses;
+  tp::maybe_yield();
+}
 
 local_time read_local_time() {
   tp::leave_own_error_codes();
@@ -531,6 +557,7 @@ int format_conversion(char* buffer, std::size_t capacity, const char* text,
 
 void yield_processor() {
   tp::leave_own_error_codes();
+  ++tp::processor_yields;
   sched_yield();
 }
 

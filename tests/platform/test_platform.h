@@ -93,6 +93,17 @@ int lock_entries_held();
 void set_process_ending(bool ending);
 // Yields at random where the lock calls the platform (off at first).
 void set_random_yields(bool on);
+// The next count calls of spin_pause stop their threads there, until
+// let_stopped_spinners_go_on: to the lock, waiters that ended while spinning.
+void stop_next_spinners(int count);
+int stopped_spinner_count();
+void let_stopped_spinners_go_on();
+// Calls of spin_pause (stopped ones left out) and of yield_processor so far.
+struct waiting_calls {
+  long spin_pauses;
+  long processor_yields;
+};
+waiting_calls waiting_calls_so_far();
 
 // Returns the platform to its first state: nothing recorded, no fault armed.
 void reset();

@@ -1,7 +1,8 @@
 // The library's lock under ThreadSanitizer, with yields at random wherever it
 // calls the platform: one holder at a time at every thread count, entries
-// nested, no waiter left asleep, a long waiter let in, and the take-over of a
-// holder that ended while the process ends.
+// nested, no waiter left asleep, a long waiter let in, no spinning place kept
+// by a waiter that ended, and the take-over of a holder that ended while the
+// process ends.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -86,6 +87,35 @@ TEST_F(reentrant_lock_threads, a_waiter_gets_in_while_others_take_the_lock_back_
   }
   waiter_in.store(true);
   for (auto& t : greedy) t.join();
+  EXPECT_EQ(lock.entries(), 0u);
+}
+
+// A waiter that ends while it spins keeps its spinning place no longer than
+// the next leave: waiters stopped for good in every place leave a later
+// waiter one to spin in, rather than only yields and a sleep for every line.
+TEST_F(reentrant_lock_threads, waiters_ended_while_spinning_keep_no_place_past_the_next_leave) {
+  tp::set_random_yields(false);
+  constexpr int places = static_cast<int>(reentrant_lock::spinning_places);
+  reentrant_lock lock;
+  lock.enter();
+  tp::stop_next_spinners(places);
+  std::vector<std::thread> stopped;
+  for (int t = 0; t < places; ++t) stopped.emplace_back([&] { lock_holder hold(lock); });
+  while (tp::stopped_spinner_count() < places) std::this_thread::yield();
+  lock.leave();
+  lock.enter();
+  tp::waiting_calls before = tp::waiting_calls_so_far();
+  std::thread later([&] { lock_holder hold(lock); });
+  tp::waiting_calls now = before;
+  while (now.spin_pauses == before.spin_pauses && now.processor_yields == before.processor_yields) {
+    std::this_thread::yield();
+    now = tp::waiting_calls_so_far();
+  }
+  EXPECT_GT(now.spin_pauses, before.spin_pauses) << "the later waiter found no spinning place";
+  lock.leave();
+  later.join();
+  tp::let_stopped_spinners_go_on();
+  for (auto& t : stopped) t.join();
   EXPECT_EQ(lock.entries(), 0u);
 }
 

@@ -4,9 +4,12 @@
 namespace quorrel {
 namespace {
 
-// A line holds the lock for a few microseconds: a waiter first looks for a
-// while, pausing, then lets other threads run between looks (the holder may be
-// waiting for this processor), before it sleeps; and again after each wake.
+// A line holds the lock for a few microseconds. A waiter with a spinning
+// place first looks for a while, pausing; every waiter then lets other
+// threads run between a few looks (the holder may be waiting for this
+// processor) before it sleeps; and again after each wake. Spinners beyond two
+// would only take processor time from the holder and from each other where
+// processors are few.
 constexpr int pausing_looks = 20;
 constexpr int pauses_per_look = 8;
 constexpr int yielding_looks = 10;
@@ -37,20 +40,27 @@ bool reentrant_lock::enter_contended(std::uint32_t me) noexcept {
     // one; and its entry answers a request for fairness, its own or another
     // sleeper's, who asks again.
     std::uint32_t s = state_.load(std::memory_order_relaxed);
-    int looks = asked ? asking_looks : pausing_looks + yielding_looks;
+    int pausing = !asked && take_spinning_place(s) ? pausing_looks : 0;
+    int looks = asked ? asking_looks : pausing + yielding_looks;
     for (int look = 0; look < looks; ++look) {
       if ((s & held) == 0 && (slept || (s & fairness_wanted) == 0)) {
         std::uint32_t taken = slept ? held | sleepers : s | held;
         if (state_.compare_exchange_weak(s, taken, std::memory_order_acquire,
                                          std::memory_order_relaxed))
           return false;
+        // Another thread took it: the leave emptied the places, so a spinner
+        // takes one again, or yields from now on.
+        if (look < pausing && !take_spinning_place(s)) {
+          looks -= pausing - look - 1;
+          pausing = look + 1;
+        }
         continue;
       }
       if (asked && (s & fairness_wanted) == 0 &&
           !state_.compare_exchange_weak(s, s | fairness_wanted, std::memory_order_relaxed,
                                         std::memory_order_relaxed))
         continue;
-      if (look < pausing_looks)
+      if (look < pausing)
         for (int pause = 0; pause < pauses_per_look; ++pause) platform::spin_pause();
       else
         platform::yield_processor();
@@ -74,6 +84,20 @@ bool reentrant_lock::enter_contended(std::uint32_t me) noexcept {
     platform::wait_while(waits_, state_, sleeping, sleep_timeout_ms);
     slept = true;
   }
+}
+
+// One of the spinning places of the held lock, while one is free; a free
+// lock needs none (the next look takes it), and holds none: a leave empties
+// the places. A place is kept until then, whether its spinner took the lock,
+// went to sleep or ended.
+bool reentrant_lock::take_spinning_place(std::uint32_t& s) noexcept {
+  while ((s & held) != 0 && (s & spinners) < spinning_places * one_spinner)
+    if (state_.compare_exchange_weak(s, s + one_spinner, std::memory_order_relaxed,
+                                     std::memory_order_relaxed)) {
+      s += one_spinner;
+      return true;
+    }
+  return (s & held) == 0;
 }
 
 // While the process ends, the system has stopped the other threads, one of

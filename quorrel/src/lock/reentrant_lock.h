@@ -2,14 +2,16 @@
 //
 // A state word, an owner id and a depth. A free lock is taken by whichever
 // running thread comes first (no queue to join: an uncontended entry and leave
-// are one interlocked operation each); a waiter spins briefly, then sleeps on
-// the word. A waiter that has slept longer than fair_wait_us asks running
-// threads to leave the next entry to a thread that slept, and waits awake for
-// it, so no thread starves. A thread ended while it
-// waits leaves nothing behind that slows later lines: at most one extra wake,
-// or one timed sleep of the next waiter. A thread ended while it holds the
-// lock leaves it held, as with a critical section; only while the process
-// ends is such a lock taken over (see enter).
+// are one interlocked operation each). Two waiters at a time may spin on it
+// briefly; the others only yield a few times, then sleep on the word. A
+// waiter that has slept longer than fair_wait_us asks running threads to
+// leave the next entry to a thread that slept, and waits awake for it, so no
+// thread starves. A thread ended while it waits leaves nothing behind that
+// slows later lines: its spinning place ends with the next leave, which
+// empties them all; at most one extra wake, or one timed sleep of the next
+// waiter. A thread ended while it holds the lock leaves it held, as with a
+// critical section; only while the process ends is such a lock taken over
+// (see enter).
 #pragma once
 
 #include <atomic>
@@ -53,6 +55,8 @@ class reentrant_lock {
     }
     owner_.store(0, std::memory_order_relaxed);
     // A starving waiter's request outlives the leave: the next entry is its.
+    // The spinning places do not: the spinners that lose the free lock take
+    // theirs again, and a place of a thread that ended is gone.
     std::uint32_t before = state_.fetch_and(fairness_wanted, std::memory_order_release);
     if ((before & (sleepers | fairness_wanted)) != 0) platform::wake_one(waits_, state_);
   }
@@ -66,11 +70,16 @@ class reentrant_lock {
   static constexpr std::uint32_t held = 1;
   static constexpr std::uint32_t sleepers = 2;         // a thread may sleep on the word
   static constexpr std::uint32_t fairness_wanted = 4;  // a long waiter: running threads queue
+  // A count of waiters spinning on the held lock (since its last leave).
+  static constexpr std::uint32_t one_spinner = 8;
+  static constexpr std::uint32_t spinners = 3 * one_spinner;
+  static constexpr std::uint32_t spinning_places = 2;
   // How long a waiter waits before it asks for the next entry.
   static constexpr std::uint64_t fair_wait_us = 500;
 
  private:
   bool enter_contended(std::uint32_t me) noexcept;
+  bool take_spinning_place(std::uint32_t& s) noexcept;
   bool take_over_from_ended(std::uint32_t me, int& ownerless_sleeps) noexcept;
 
   std::atomic<std::uint32_t> state_{0};
