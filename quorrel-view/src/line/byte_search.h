@@ -1,20 +1,82 @@
-// Finding a byte or a short text in a string, eight bytes at a time. The
-// viewer's hot paths scan every byte of a log file several times; the C
-// run-time's memchr that std::string_view::find calls is, in the msvcrt that
-// Wine provides, a loop over single bytes that took 40 % of --file's time.
+// Finding a byte or a short text in a string, sixteen bytes at a time with
+// SSE2 and eight at a time without. The viewer's hot paths scan every byte of
+// a log file; the C run-time's memchr that std::string_view::find calls is,
+// in the msvcrt that Wine provides, a loop over single bytes that took 40 %
+// of --file's time.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#include <emmintrin.h>
+#define QUORREL_VIEW_SSE2 1
+#endif
+
 namespace quorrel_view {
+
+#ifdef QUORREL_VIEW_SSE2
+namespace detail {
+
+// Every x86-64 processor has SSE2; a 32-bit build runs on processors without
+// it too (Windows before 8 does), so it asks the processor once.
+inline bool processor_has_sse2() {
+#ifdef __SSE2__
+  return true;
+#else
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid(1, &a, &b, &c, &d) != 0 && (d & bit_SSE2) != 0;
+#endif
+}
+inline const bool has_sse2 = processor_has_sse2();
+
+// The first of sixteen bytes at at whose bit is set in the mask of them, or
+// 16; masks come from _mm_movemask_epi8.
+inline std::size_t first_set(int mask) {
+  return mask == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+}
+
+// Both advance at over whole blocks of sixteen bytes while none matches and
+// stop at the block that holds the match; the caller finishes byte by byte.
+__attribute__((target("sse2"))) inline std::size_t sse2_skip_to_byte(const char* data,
+                                                                      std::size_t size,
+                                                                      std::size_t at, char c) {
+  const __m128i pattern = _mm_set1_epi8(c);
+  for (; at + 16 <= size; at += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(block, pattern));
+    if (mask != 0) return at + first_set(mask);
+  }
+  return at;
+}
+
+__attribute__((target("sse2"))) inline std::size_t sse2_skip_printable(const char* data,
+                                                                        std::size_t size,
+                                                                        std::size_t at) {
+  // Signed bytes: 0x20 to 0x7E are those above 0x1F and below 0x7F.
+  const __m128i below = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F);
+  for (; at + 16 <= size; at += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(block, below), _mm_cmplt_epi8(block, del));
+    int mask = _mm_movemask_epi8(plain) ^ 0xFFFF;
+    if (mask != 0) return at + first_set(mask);
+  }
+  return at;
+}
+
+}  // namespace detail
+#endif
 
 // The index of the first c at or after from, or npos.
 inline std::size_t find_byte(std::string_view text, char c, std::size_t from = 0) {
   const char* data = text.data();
   std::size_t size = text.size();
   std::size_t at = from;
+#ifdef QUORREL_VIEW_SSE2
+  if (detail::has_sse2) at = detail::sse2_skip_to_byte(data, size, at, c);
+#endif
   const std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
   const std::uint64_t pattern = ones * static_cast<unsigned char>(c);
   for (; at + 8 <= size; at += 8) {
@@ -48,6 +110,9 @@ inline std::size_t find_text(std::string_view text, std::string_view needle,
 inline std::size_t printable_ascii_run(std::string_view text, std::size_t from) {
   const char* data = text.data();
   std::size_t at = from;
+#ifdef QUORREL_VIEW_SSE2
+  if (detail::has_sse2) at = detail::sse2_skip_printable(data, text.size(), at);
+#endif
   const std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
   for (; at + 8 <= text.size(); at += 8) {
     std::uint64_t word;

@@ -105,6 +105,16 @@ void render_text(std::string& out, const parsed_string& parsed, const origin& fr
   }
   const char* cut = cut_of(parsed, from);
   const char* colour = options.colour && parsed.is_quorrel ? colour_of(parsed.level) : "";
+  if (parsed.printable && prefix.empty() && cut == nullptr &&
+      (parsed.text.empty() || parsed.text.front() != continuation_mark.front())) {
+    // The common string: one line shown as it is.
+    if (*colour != '\0') out += colour;
+    out += parsed.text;
+    if (*colour != '\0') out += "\x1b[0m";
+    out += '\r';
+    out += '\n';
+    return;
+  }
   std::string_view rest = parsed.text;
   for (bool first = true;; first = false) {
     // Most lines are printable ASCII to their end: one scan finds that they

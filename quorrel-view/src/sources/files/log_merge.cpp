@@ -8,7 +8,7 @@
 namespace quorrel_view {
 namespace {
 
-constexpr std::size_t read_size = 256 * 1024;
+constexpr std::size_t read_size = 1024 * 1024;
 
 }  // namespace
 
@@ -34,10 +34,9 @@ void log_merge::add(std::unique_ptr<readable_file> file, const stamp_time& opene
 // Takes the input's next string as its head; false at its end. The head
 // points into the input's own buffer, which only its next advance changes.
 bool log_merge::advance(input& in) {
-  file_record record;
-  while (!in.splitter.next(record, in.ended)) {
+  while (!in.splitter.next(in.head, in.ended)) {
     if (in.ended) {
-      if (!in.splitter.take_rest(record)) return false;
+      if (!in.splitter.take_rest(in.head)) return false;
       break;
     }
     long long got = in.file->read(in.read_at, in.splitter.room(read_size), read_size);
@@ -50,11 +49,9 @@ bool log_merge::advance(input& in) {
     in.read_at += static_cast<std::uint64_t>(got);
     in.splitter.appended(static_cast<std::size_t>(got));
   }
-  in.head = record.text;
-  in.head_parsed = record.parsed_known ? record.parsed : parse_debug_string(record.text);
   // One file needs no times: its order is its own.
   stamp_time time;
-  if (inputs_.size() > 1 && stamp_time_of(in.head_parsed, time)) in.time = time;
+  if (inputs_.size() > 1 && stamp_time_of(in.head.parsed, time)) in.time = time;
   return true;
 }
 
@@ -72,8 +69,8 @@ bool log_merge::next(merged_string& string) {
   }
   last_ = best;
   if (best == inputs_.size()) return false;
-  string.text = inputs_[best].head;
-  string.parsed = inputs_[best].head_parsed;
+  string.text = inputs_[best].head.text;
+  string.parsed = &inputs_[best].head.parsed;
   string.file = best;
   return true;
 }

@@ -29,7 +29,7 @@ bool stamp_time_of(const parsed_string& parsed, stamp_time& time);
 
 struct merged_string {
   std::string_view text;  // valid until the next call of next()
-  parsed_string parsed;   // parse_debug_string(text)
+  const parsed_string* parsed = nullptr;  // parse_debug_string(text), as long as text
   std::size_t file = 0;   // which file, in the order added
 };
 
@@ -53,8 +53,7 @@ class log_merge {
     bool ended = false;   // every byte read
     bool failed = false;
     bool has_head = false;
-    std::string_view head;
-    parsed_string head_parsed;
+    file_record head;  // points into the splitter's bytes
     stamp_time time{};
   };
   bool advance(input& in);

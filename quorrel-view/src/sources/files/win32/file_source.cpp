@@ -364,9 +364,10 @@ int run_files(const files_options& options, string_viewer& viewer, text_sink& si
 
   arrival_time now = local_time_now();
   std::string out;
+  out.reserve(output_batch + 64 * 1024);
   merged_string string;
   while (merge.next(string)) {
-    viewer.receive_file_string(string.parsed, merged[string.file]->program, now, out);
+    viewer.receive_file_string(*string.parsed, merged[string.file]->program, now, out);
     if (out.size() >= output_batch) {
       if (!sink.write(out)) return code;
       out.clear();
