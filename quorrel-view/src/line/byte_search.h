@@ -38,8 +38,8 @@ inline std::size_t first_set(int mask) {
   return mask == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
 }
 
-// Both advance at over whole blocks of sixteen bytes while none matches and
-// stop at the block that holds the match; the caller finishes byte by byte.
+// Both return the first match at or after at, or, when the bytes left are
+// fewer than sixteen, where they start: the caller finishes byte by byte.
 __attribute__((target("sse2"))) inline std::size_t sse2_skip_to_byte(const char* data,
                                                                       std::size_t size,
                                                                       std::size_t at, char c) {
@@ -75,7 +75,10 @@ inline std::size_t find_byte(std::string_view text, char c, std::size_t from = 0
   std::size_t size = text.size();
   std::size_t at = from;
 #ifdef QUORREL_VIEW_SSE2
-  if (detail::has_sse2) at = detail::sse2_skip_to_byte(data, size, at, c);
+  if (detail::has_sse2) {
+    at = detail::sse2_skip_to_byte(data, size, at, c);
+    if (at + 16 <= size) return at;
+  }
 #endif
   const std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
   const std::uint64_t pattern = ones * static_cast<unsigned char>(c);
@@ -111,7 +114,10 @@ inline std::size_t printable_ascii_run(std::string_view text, std::size_t from) 
   const char* data = text.data();
   std::size_t at = from;
 #ifdef QUORREL_VIEW_SSE2
-  if (detail::has_sse2) at = detail::sse2_skip_printable(data, text.size(), at);
+  if (detail::has_sse2) {
+    at = detail::sse2_skip_printable(data, text.size(), at);
+    if (at + 16 <= text.size()) return at - from;
+  }
 #endif
   const std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
   for (; at + 8 <= text.size(); at += 8) {

@@ -54,45 +54,73 @@ int level_from_name(std::string_view name) {
 
 namespace {
 
-// True when the eight bytes are ASCII digits: each has the high half 3, and
-// adding 6 does not carry it into 4.
-bool eight_digits(const char* at) {
+// Eight bytes as one little-endian word (every Windows processor is one).
+std::uint64_t word_at(const char* at) {
   std::uint64_t word;
   std::memcpy(&word, at, 8);
+  return word;
+}
+
+// True when the eight bytes are ASCII digits: each has the high half 3, and
+// adding 6 does not carry it into 4.
+bool eight_digits(std::uint64_t word) {
   const std::uint64_t highs = 0xF0F0F0F0F0F0F0F0ull, threes = 0x3030303030303030ull;
   return (word & highs) == threes && ((word + 0x0606060606060606ull) & highs) == threes;
 }
+
+// A level's name and the " [" after it as the bytes of one word, for as many
+// of them as a word holds.
+struct name_word {
+  std::uint64_t bytes = 0, mask = 0;
+};
+constexpr name_word name_word_of(std::string_view name) {
+  name_word word;
+  for (std::size_t i = 0; i < 8 && i < name.size() + 2; ++i) {
+    char c = i < name.size() ? name[i] : shape::name_opening[i - name.size()];
+    word.bytes |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * i);
+    word.mask |= std::uint64_t{0xFF} << (8 * i);
+  }
+  return word;
+}
+constexpr name_word name_words[] = {
+    name_word_of(shape::level_names[0]), name_word_of(shape::level_names[1]),
+    name_word_of(shape::level_names[2]), name_word_of(shape::level_names[3]),
+    name_word_of(shape::level_names[4]), name_word_of(shape::level_names[5])};
 
 // The header as the library writes it nearly always: a stamp of 17 bytes and
 // a level name. Returns true only when read_any_header would read the same;
 // false leaves the reading to it.
 bool read_usual_header(std::string_view text, header_offsets& header) {
   constexpr std::size_t stamp = shape::shortest_stamp;
-  // "YYYYMMDD hh:mm:ss", its blank and the level name's first byte.
-  if (text.size() < stamp + 2) return false;
+  // "YYYYMMDD hh:mm:ss", a blank, eight bytes of the name and " [" after it.
+  if (text.size() < stamp + 1 + 8) return false;
   const char* t = text.data();
-  // The clock's digits with the colons read as digits: "hh:mm:ss" from the
-  // second hour digit on, colons swapped for '0'.
-  char clock[8] = {t[10], '0', t[12], t[13], '0', t[15], t[16], t[9]};
-  if (!eight_digits(t) || !eight_digits(clock) || t[8] != ' ' || t[11] != ':' || t[14] != ':' ||
-      t[stamp] != shape::after_stamp[0])
+  // "hh:mm:ss" from its first hour digit: the colons are its bytes 2 and 5.
+  const std::uint64_t colons = 0xFF0000FF0000ull;
+  std::uint64_t clock = word_at(t + 9);
+  if (!eight_digits(word_at(t)) || t[8] != ' ' ||
+      (clock & colons) != (0x3A00003A0000ull) ||
+      !eight_digits((clock & ~colons) | 0x300000300000ull) || t[stamp] != shape::after_stamp[0])
     return false;
   int level = level_by_first_byte(t[stamp + 1]);
   if (level < 0) return false;
-  std::string_view name = shape::level_names[level];
-  std::size_t name_end = stamp + 1 + name.size();
-  if (text.size() < name_end + shape::name_opening.size()) return false;
-  for (std::size_t i = 1; i < name.size(); ++i)
-    if (t[stamp + 1 + i] != name[i]) return false;
-  // The name holds no blank, so this is the first " [" after the stamp.
-  if (t[name_end] != ' ' || t[name_end + 1] != '[') return false;
+  const char* name = t + stamp + 1;
+  if ((word_at(name) & name_words[level].mask) != name_words[level].bytes) return false;
+  std::string_view expected = shape::level_names[level];
+  // A name of more than six bytes leaves some of " [" outside the word.
+  std::size_t name_end = stamp + 1 + expected.size();
   std::size_t logger = name_end + shape::name_opening.size();
-  // Logger names are short: byte by byte to the first "] -- ".
+  if (logger > text.size()) return false;
+  for (std::size_t i = 8; i < expected.size() + 2; ++i)
+    if (name[i] != (i < expected.size() ? expected[i] : shape::name_opening[i - expected.size()]))
+      return false;
+  // The name holds no blank, so this " [" is the first after the stamp; the
+  // first "] -- " is nearly always at the first ']'.
   static_assert(shape::name_end.size() == 5);
-  for (std::size_t at = logger; at + 5 <= text.size(); ++at) {
-    if (t[at] != ']' || t[at + 1] != ' ' || t[at + 2] != '-' || t[at + 3] != '-' ||
-        t[at + 4] != ' ')
-      continue;
+  for (std::size_t at = find_byte(text, ']', logger); at != std::string_view::npos;
+       at = find_byte(text, ']', at + 1)) {
+    if (text.size() - at < 5) return false;
+    if (t[at + 1] != ' ' || t[at + 2] != '-' || t[at + 3] != '-' || t[at + 4] != ' ') continue;
     header = {level, stamp, name_end, logger, at, at + 5};
     return true;
   }
@@ -122,33 +150,31 @@ bool read_header(std::string_view text, header_offsets& header) {
 }
 
 parsed_string parse_debug_string(std::string_view text) {
-  bool cut = !strip_line_ending(text);
-  header_offsets header;
-  if (read_header(text, header)) return parsed_with_header(text, cut, header);
   parsed_string parsed;
-  parsed.cut = cut;
+  parsed.cut = !strip_line_ending(text);
   parsed.text = text;
+  header_offsets header;
+  if (read_header(text, header)) fill_fields(parsed, header);
   return parsed;
 }
 
-parsed_string parsed_with_header(std::string_view text, bool cut, const header_offsets& header) {
-  parsed_string parsed;
-  parsed.cut = cut;
-  parsed.text = text;
+void fill_fields(parsed_string& parsed, const header_offsets& header) {
   parsed.is_quorrel = true;
-  const char* t = text.data();
+  const char* t = parsed.text.data();
   parsed.stamp = std::string_view(t, header.stamp_end);
   std::size_t level_start = header.stamp_end + shape::after_stamp.size();
   parsed.level = header.level;
   parsed.level_name = std::string_view(t + level_start, header.level_name_end - level_start);
   parsed.logger = std::string_view(t + header.logger_start, header.logger_end - header.logger_start);
-  parsed.message = std::string_view(t + header.message_start, text.size() - header.message_start);
-  return parsed;
+  parsed.message =
+      std::string_view(t + header.message_start, parsed.text.size() - header.message_start);
 }
 
-parsed_string parse_with_header(std::string_view text, const header_offsets& header) {
-  bool cut = !strip_line_ending(text);
-  return parsed_with_header(text, cut, header);
+void parse_with_header(std::string_view text, const header_offsets& header, parsed_string& parsed) {
+  parsed.cut = !strip_line_ending(text);
+  parsed.text = text;
+  parsed.printable = false;
+  fill_fields(parsed, header);
 }
 
 }  // namespace quorrel_view

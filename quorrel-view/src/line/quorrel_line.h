@@ -58,13 +58,13 @@ struct header_offsets {
 bool read_header(std::string_view text, header_offsets& header);
 bool read_any_header(std::string_view text, header_offsets& header);
 
-// The parse of a quorrel line text (without its line ending; cut: it had
-// none) whose header read_header read.
-parsed_string parsed_with_header(std::string_view text, bool cut, const header_offsets& header);
+// Sets the fields of a quorrel line whose header read_header read from its
+// text (parsed.text).
+void fill_fields(parsed_string& parsed, const header_offsets& header);
 
-// What parse_debug_string(text) gives for a string whose first line is a
-// quorrel line with this header.
-parsed_string parse_with_header(std::string_view text, const header_offsets& header);
+// Sets parsed to what parse_debug_string(text) gives for a string whose
+// first line is a quorrel line with this header.
+void parse_with_header(std::string_view text, const header_offsets& header, parsed_string& parsed);
 
 // The level for a name ("FATAL".."DEBUG", "UNKNOWN" gives unknown_level), or
 // -1 for any other text. Case-sensitive, as the library prints them.

@@ -105,16 +105,6 @@ void render_text(std::string& out, const parsed_string& parsed, const origin& fr
   }
   const char* cut = cut_of(parsed, from);
   const char* colour = options.colour && parsed.is_quorrel ? colour_of(parsed.level) : "";
-  if (parsed.printable && prefix.empty() && cut == nullptr &&
-      (parsed.text.empty() || parsed.text.front() != continuation_mark.front())) {
-    // The common string: one line shown as it is.
-    if (*colour != '\0') out += colour;
-    out += parsed.text;
-    if (*colour != '\0') out += "\x1b[0m";
-    out += '\r';
-    out += '\n';
-    return;
-  }
   std::string_view rest = parsed.text;
   for (bool first = true;; first = false) {
     // Most lines are printable ASCII to their end: one scan finds that they
@@ -212,7 +202,19 @@ void render_string(std::string& out, const parsed_string& parsed, std::uint32_t 
 
 void render_file_string(std::string& out, const parsed_string& parsed, std::string_view program,
                         const arrival_time& read_at, const render_options& options) {
-  render(out, parsed, origin{0, &program}, read_at, options);
+  origin from{0, &program};
+  if (parsed.printable && !options.json && !options.show_program && cut_of(parsed, from) == nullptr &&
+      (parsed.text.empty() || parsed.text.front() != continuation_mark.front())) {
+    // Nearly every string of a log file: one line that is shown as it is.
+    const char* colour = options.colour && parsed.is_quorrel ? colour_of(parsed.level) : "";
+    if (*colour != '\0') out += colour;
+    out += parsed.text;
+    if (*colour != '\0') out += "\x1b[0m";
+    out += '\r';
+    out += '\n';
+    return;
+  }
+  render(out, parsed, from, read_at, options);
 }
 
 }  // namespace quorrel_view

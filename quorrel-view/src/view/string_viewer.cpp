@@ -22,7 +22,7 @@ bool string_viewer::receive_file_string(std::string_view text, std::string_view 
 bool string_viewer::receive_file_string(const parsed_string& parsed, std::string_view program,
                                         const arrival_time& read_at, std::string& out) {
   ++received_;
-  if (!admits(filter_, parsed)) return false;
+  if (filtering_ && !admits(filter_, parsed)) return false;
   if (forward_ != nullptr) forward_->forward_file_string(parsed, program, read_at);
   render_file_string(out, parsed, program, read_at, render_);
   ++shown_;

@@ -15,7 +15,7 @@ namespace quorrel_view {
 class string_viewer {
  public:
   string_viewer(filter_options filter, render_options render)
-      : filter_(std::move(filter)), render_(render) {}
+      : filter_(std::move(filter)), render_(render), filtering_(filters_any(filter_)) {}
 
   // Appends the rendering of text to out when the filters admit it; returns
   // whether they did. text is the string as sent, up to (not including) its NUL.
@@ -40,6 +40,7 @@ class string_viewer {
  private:
   filter_options filter_;
   render_options render_;
+  bool filtering_;  // some filter is set: without one, every string passes
   string_forward* forward_ = nullptr;
   std::uint64_t received_ = 0;
   std::uint64_t shown_ = 0;

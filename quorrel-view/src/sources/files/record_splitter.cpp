@@ -50,8 +50,11 @@ std::size_t record_splitter::line_end(std::size_t from, bool& printable) const {
 bool record_splitter::take(std::size_t end, bool printable, file_record& record) {
   record.text = std::string_view(bytes_.data() + start_, end - start_);
   record.end = base_ + end;
-  record.parsed = first_header_known_ ? parse_with_header(record.text, first_header_)
-                                      : parse_debug_string(record.text);
+  if (first_header_known_) {
+    parse_with_header(record.text, first_header_, record.parsed);
+  } else {
+    record.parsed = parse_debug_string(record.text);
+  }
   record.parsed.printable = printable;
   start_ = end;
   first_end_ = std::string_view::npos;
