@@ -66,6 +66,30 @@ __attribute__((target("sse2"))) inline std::size_t sse2_skip_printable(const cha
   return at;
 }
 
+// The same as sse2_skip_printable, and in the same blocks the first ']' at
+// or after bracket_from: npos when none lies before the run's end.
+__attribute__((target("sse2"))) inline std::size_t sse2_skip_printable_to_bracket(
+    const char* data, std::size_t size, std::size_t at, std::size_t bracket_from,
+    std::size_t& bracket) {
+  const __m128i below = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F);
+  const __m128i close = _mm_set1_epi8(']');
+  bracket = static_cast<std::size_t>(-1);
+  for (; at + 16 <= size; at += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(block, below), _mm_cmplt_epi8(block, del));
+    int stops = _mm_movemask_epi8(plain) ^ 0xFFFF;
+    if (bracket == static_cast<std::size_t>(-1) && at + 16 > bracket_from) {
+      int brackets = _mm_movemask_epi8(_mm_cmpeq_epi8(block, close));
+      if (bracket_from > at) brackets &= -(1 << (bracket_from - at));
+      // Only a ']' before the first stop lies in the run.
+      if (stops != 0) brackets &= (stops & -stops) - 1;
+      if (brackets != 0) bracket = at + first_set(brackets);
+    }
+    if (stops != 0) return at + first_set(stops);
+  }
+  return at;
+}
+
 }  // namespace detail
 #endif
 
@@ -130,6 +154,30 @@ inline std::size_t printable_ascii_run(std::string_view text, std::size_t from) 
   }
   while (at < text.size() && data[at] >= 0x20 && data[at] < 0x7F) ++at;
   return at - from;
+}
+
+// printable_ascii_run from from, and the first ']' at or after bracket_from
+// in that run (npos: none) found in the same scan: the end of a log file's
+// line and the end of its logger name are looked for together.
+inline std::size_t printable_ascii_run(std::string_view text, std::size_t from,
+                                       std::size_t bracket_from, std::size_t& bracket) {
+#ifdef QUORREL_VIEW_SSE2
+  if (detail::has_sse2) {
+    std::size_t at =
+        detail::sse2_skip_printable_to_bracket(text.data(), text.size(), from, bracket_from, bracket);
+    if (at + 16 <= text.size()) return at - from;
+    // The last bytes, fewer than sixteen, are read one by one below.
+    std::size_t run = at - from + printable_ascii_run(text, at);
+    if (bracket == std::string_view::npos && from + run > bracket_from) {
+      bracket = find_byte(text.substr(0, from + run), ']', bracket_from > at ? bracket_from : at);
+    }
+    return run;
+  }
+#endif
+  std::size_t run = printable_ascii_run(text, from);
+  bracket = from + run > bracket_from ? find_byte(text.substr(0, from + run), ']', bracket_from)
+                                      : std::string_view::npos;
+  return run;
 }
 
 }  // namespace quorrel_view

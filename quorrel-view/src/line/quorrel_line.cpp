@@ -90,7 +90,7 @@ constexpr name_word name_words[] = {
 // The header as the library writes it nearly always: a stamp of 17 bytes and
 // a level name. Returns true only when read_any_header would read the same;
 // false leaves the reading to it.
-bool read_usual_header(std::string_view text, header_offsets& header) {
+bool read_usual_header(std::string_view text, header_offsets& header, std::size_t first_bracket) {
   constexpr std::size_t stamp = shape::shortest_stamp;
   // "YYYYMMDD hh:mm:ss", a blank, eight bytes of the name and " [" after it.
   if (text.size() < stamp + 1 + 8) return false;
@@ -117,7 +117,11 @@ bool read_usual_header(std::string_view text, header_offsets& header) {
   // The name holds no blank, so this " [" is the first after the stamp; the
   // first "] -- " is nearly always at the first ']'.
   static_assert(shape::name_end.size() == 5);
-  for (std::size_t at = find_byte(text, ']', logger); at != std::string_view::npos;
+  // The bytes from usual_logger_start to the logger are the name and " [".
+  static_assert(usual_logger_start == shape::shortest_stamp + 1 + 4 + shape::name_opening.size());
+  if (first_bracket == std::string_view::npos || first_bracket < logger)
+    first_bracket = find_byte(text, ']', logger);
+  for (std::size_t at = first_bracket; at != std::string_view::npos;
        at = find_byte(text, ']', at + 1)) {
     if (text.size() - at < 5) return false;
     if (t[at + 1] != ' ' || t[at + 2] != '-' || t[at + 3] != '-' || t[at + 4] != ' ') continue;
@@ -145,8 +149,8 @@ bool read_any_header(std::string_view text, header_offsets& header) {
   return true;
 }
 
-bool read_header(std::string_view text, header_offsets& header) {
-  return read_usual_header(text, header) || read_any_header(text, header);
+bool read_header(std::string_view text, header_offsets& header, std::size_t first_bracket) {
+  return read_usual_header(text, header, first_bracket) || read_any_header(text, header);
 }
 
 parsed_string parse_debug_string(std::string_view text) {

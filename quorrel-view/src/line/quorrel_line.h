@@ -55,7 +55,13 @@ struct header_offsets {
 // parse_debug_string does; false when text is no quorrel line. The usual
 // header ("YYYYMMDD hh:mm:ss" and a short name) is read by a quicker path
 // than the general rules, which read_any_header follows alone.
-bool read_header(std::string_view text, header_offsets& header);
+// first_bracket, when the caller found it scanning the line anyway: the first
+// ']' in text at or after usual_logger_start (npos: not known).
+bool read_header(std::string_view text, header_offsets& header,
+                 std::size_t first_bracket = std::string_view::npos);
+// Where the logger name of a usual header starts at the earliest: after
+// "YYYYMMDD hh:mm:ss INFO [".
+constexpr std::size_t usual_logger_start = 24;
 bool read_any_header(std::string_view text, header_offsets& header);
 
 // Sets the fields of a quorrel line whose header read_header read from its

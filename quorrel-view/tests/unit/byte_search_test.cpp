@@ -33,5 +33,25 @@ TEST(byte_search, printable_ascii_runs_end_at_the_first_other_byte) {
     }
 }
 
+TEST(byte_search, one_scan_finds_the_run_and_the_first_bracket_in_it) {
+  // Brackets before, inside and after sixteen-byte blocks, and after the stop.
+  std::string text = "20240105 13:07:09 INFO [a.b]] -- x]yz 0123456789]abcdefghijklmnop]q";
+  for (std::size_t stop_at : {std::size_t{3}, std::size_t{27}, std::size_t{40}, std::size_t{60},
+                              text.size()}) {
+    std::string stopped = text;
+    if (stop_at < stopped.size()) stopped[stop_at] = '\r';
+    std::string_view view = stopped;
+    for (std::size_t from = 0; from <= 30; ++from)
+      for (std::size_t bracket_from = from; bracket_from <= view.size() + 1; ++bracket_from) {
+        std::size_t run = printable_ascii_run(view, from);
+        std::size_t expected = view.substr(0, from + run).find(']', bracket_from);
+        std::size_t bracket = 0;
+        EXPECT_EQ(printable_ascii_run(view, from, bracket_from, bracket), run);
+        EXPECT_EQ(bracket, expected) << "stop " << stop_at << " from " << from << " bracket_from "
+                                     << bracket_from;
+      }
+  }
+}
+
 }  // namespace
 }  // namespace quorrel_view

@@ -39,10 +39,13 @@ char* record_splitter::room(std::size_t n) {
 
 void record_splitter::appended(std::size_t n) { filled_ += n; }
 
-std::size_t record_splitter::line_end(std::size_t from, bool& printable) const {
+std::size_t record_splitter::line_end(std::size_t from, bool& printable,
+                                      std::size_t& bracket) const {
   std::string_view all(bytes_.data(), filled_);
-  // One scan finds the CR LF of a printable line, and that it is printable.
-  std::size_t at = from + printable_ascii_run(all, from);
+  // One scan finds the CR LF of a printable line, that it is printable, and
+  // the end of its logger name.
+  std::size_t at = from + printable_ascii_run(all, from, from + usual_logger_start, bracket);
+  if (bracket != std::string_view::npos) bracket -= from;
   printable = at + 1 < all.size() && all[at] == '\r' && all[at + 1] == '\n';
   return printable ? at : find_text(all, "\r\n", at);
 }
@@ -65,7 +68,9 @@ bool record_splitter::take(std::size_t end, bool printable, file_record& record)
 bool record_splitter::next(file_record& record, bool at_end) {
   std::string_view all(bytes_.data(), filled_);
   bool printable = first_printable_;
-  std::size_t line_end_at = first_end_ != std::string_view::npos ? first_end_ : line_end(start_, printable);
+  std::size_t bracket = std::string_view::npos;
+  std::size_t line_end_at =
+      first_end_ != std::string_view::npos ? first_end_ : line_end(start_, printable, bracket);
   // Printable so far and still one line: the string is printable.
   bool one_line = true;
   while (line_end_at != std::string_view::npos) {
@@ -78,7 +83,7 @@ bool record_splitter::next(file_record& record, bool at_end) {
     }
     // Is the following line a quorrel line or a continuation of this one?
     bool following_printable = false;
-    std::size_t following_end = line_end(after, following_printable);
+    std::size_t following_end = line_end(after, following_printable, bracket);
     if (following_end == std::string_view::npos) {
       // Not yet known; at the end for now, the line so far counts as a new
       // one, which it nearly always is.
@@ -86,7 +91,7 @@ bool record_splitter::next(file_record& record, bool at_end) {
       break;
     }
     header_offsets following;
-    if (read_header(all.substr(after, following_end - after), following)) {
+    if (read_header(all.substr(after, following_end - after), following, bracket)) {
       take(after, whole_line, record);
       // The next string starts with this line: neither its end nor its
       // header needs finding again.

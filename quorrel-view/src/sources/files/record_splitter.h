@@ -56,8 +56,10 @@ class record_splitter {
  private:
   bool take(std::size_t end, bool printable, file_record& record);
   // Where the line that starts at from ends: the CR of its CR LF, npos when
-  // none is held yet; printable: every byte before it is printable ASCII.
-  std::size_t line_end(std::size_t from, bool& printable) const;
+  // none is held yet; printable: every byte before it is printable ASCII;
+  // bracket: its first ']' from usual_logger_start on, when the same scan
+  // found it (npos otherwise).
+  std::size_t line_end(std::size_t from, bool& printable, std::size_t& bracket) const;
 
   std::string bytes_;       // its first filled_ bytes hold what was appended
   std::size_t filled_ = 0;
