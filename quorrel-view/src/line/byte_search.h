@@ -74,16 +74,21 @@ __attribute__((target("sse2"))) inline std::size_t sse2_skip_printable_to_bracke
   const __m128i below = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F);
   const __m128i close = _mm_set1_epi8(']');
   bracket = static_cast<std::size_t>(-1);
+  // Up to the block of the first ']' at or after bracket_from, both looked for.
   for (; at + 16 <= size; at += 16) {
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
     __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(block, below), _mm_cmplt_epi8(block, del));
     int stops = _mm_movemask_epi8(plain) ^ 0xFFFF;
-    if (bracket == static_cast<std::size_t>(-1) && at + 16 > bracket_from) {
+    if (at + 16 > bracket_from) {
       int brackets = _mm_movemask_epi8(_mm_cmpeq_epi8(block, close));
       if (bracket_from > at) brackets &= -(1 << (bracket_from - at));
       // Only a ']' before the first stop lies in the run.
       if (stops != 0) brackets &= (stops & -stops) - 1;
-      if (brackets != 0) bracket = at + first_set(brackets);
+      if (brackets != 0) {
+        bracket = at + first_set(brackets);
+        if (stops != 0) return at + first_set(stops);
+        return sse2_skip_printable(data, size, at + 16);
+      }
     }
     if (stops != 0) return at + first_set(stops);
   }

@@ -12,6 +12,9 @@
 
 namespace quorrel_view {
 
+// What string_viewer::receive_file_string_in_place did with a string.
+enum class shown_as { nothing, rendered, as_is };
+
 class string_viewer {
  public:
   string_viewer(filter_options filter, render_options render)
@@ -28,6 +31,12 @@ class string_viewer {
   // The same for a string already parsed.
   bool receive_file_string(const parsed_string& parsed, std::string_view program,
                            const arrival_time& read_at, std::string& out);
+
+  // The same, except that a string shown as its own text and CR LF
+  // (file_string_shows_as_is) is not appended to out: as_is, the caller
+  // writes those bytes from where they lie.
+  shown_as receive_file_string_in_place(const parsed_string& parsed, std::string_view program,
+                                     const arrival_time& read_at, std::string& out);
 
   // Each admitted string also goes to forward (none: null); not owned.
   void forward_to(string_forward* forward) { forward_ = forward; }

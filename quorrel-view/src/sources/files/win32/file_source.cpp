@@ -32,6 +32,70 @@ constexpr DWORD read_interval_ms = 250;
 constexpr ULONGLONG look_interval_ms = 1000;   // listing the folder without a notification
 constexpr ULONGLONG state_interval_ms = 200;   // the state follows settling this closely
 
+// The output of --file: strings shown as they are (one printable line and
+// its CR LF) are written from the bytes read, a run of them at once; the
+// others are rendered between them. Written in blocks of output_batch.
+class files_output {
+ public:
+  explicit files_output(text_sink& sink) : sink_(sink) { rendered_.reserve(output_batch * 2); }
+
+  // Where the viewer renders the strings that are not shown as they are.
+  std::string& rendered() { return rendered_; }
+
+  // A string shown as it is, text in the bytes read: it extends the run
+  // when it follows it there.
+  bool as_is(std::string_view text) {
+    if (run_size_ != 0 && run_ + run_size_ == text.data()) {
+      run_size_ += text.size();
+      return true;
+    }
+    if (!end_run()) return false;
+    run_ = text.data();
+    run_size_ = text.size();
+    return true;
+  }
+
+  // A string was rendered after the first `before` bytes of rendered(): the
+  // run goes before it.
+  bool rendered_after(std::size_t before) {
+    if (run_size_ != 0) {
+      if (run_size_ >= output_batch) {
+        bool written = sink_.write(std::string_view(rendered_).substr(0, before)) &&
+                       sink_.write(std::string_view(run_, run_size_));
+        rendered_.erase(0, before);
+        run_size_ = 0;
+        if (!written) return false;
+      } else {
+        rendered_.insert(before, run_, run_size_);
+        run_size_ = 0;
+      }
+    }
+    return rendered_.size() < output_batch || flush();
+  }
+
+  // Writes the run, or adds it to the rendered text while it is short.
+  bool end_run() {
+    if (run_size_ == 0) return true;
+    std::string_view run(run_, run_size_);
+    run_size_ = 0;
+    if (run.size() >= output_batch) return flush() && sink_.write(run);
+    rendered_.append(run);
+    return rendered_.size() < output_batch || flush();
+  }
+
+  bool flush() {
+    bool written = rendered_.empty() || sink_.write(rendered_);
+    rendered_.clear();
+    return written;
+  }
+
+ private:
+  text_sink& sink_;
+  std::string rendered_;
+  const char* run_ = nullptr;
+  std::size_t run_size_ = 0;
+};
+
 struct source_file {
   std::string path;
   std::string program;
@@ -363,17 +427,22 @@ int run_files(const files_options& options, string_viewer& viewer, text_sink& si
   viewer.show_programs(programs.size() > 1);
 
   arrival_time now = local_time_now();
-  std::string out;
-  out.reserve(output_batch + 64 * 1024);
+  files_output output(sink);
   merged_string string;
-  while (merge.next(string)) {
-    viewer.receive_file_string(*string.parsed, merged[string.file]->program, now, out);
-    if (out.size() >= output_batch) {
-      if (!sink.write(out)) return code;
-      out.clear();
+  for (merge_step step; (step = merge.step(string)) != merge_step::end;) {
+    if (step == merge_step::reading) {
+      // The strings shown as they are move with the read: written first.
+      if (!output.end_run()) return code;
+      continue;
     }
+    std::size_t before = output.rendered().size();
+    shown_as how = viewer.receive_file_string_in_place(
+        *string.parsed, merged[string.file]->program, now, output.rendered());
+    if (how == shown_as::as_is && !output.as_is(string.text)) return code;
+    if (how == shown_as::rendered && !output.rendered_after(before)) return code;
   }
-  if (!out.empty()) sink.write(out);
+  output.end_run();
+  output.flush();
   for (std::size_t i = 0; i < merged.size(); ++i) {
     if (merge.failed(i)) {
       report_error("cannot read all of " + merged[i]->path);
