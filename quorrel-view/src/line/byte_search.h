@@ -30,7 +30,8 @@ inline bool processor_has_sse2() {
   return __get_cpuid(1, &a, &b, &c, &d) != 0 && (d & bit_SSE2) != 0;
 #endif
 }
-inline const bool has_sse2 = processor_has_sse2();
+// Not const: the tests switch it off to check the paths without SSE2 too.
+inline bool has_sse2 = processor_has_sse2();
 
 // The first of sixteen bytes at at whose bit is set in the mask of them, or
 // 16; masks come from _mm_movemask_epi8.

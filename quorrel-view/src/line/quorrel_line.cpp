@@ -87,6 +87,31 @@ constexpr name_word name_words[] = {
     name_word_of(shape::level_names[2]), name_word_of(shape::level_names[3]),
     name_word_of(shape::level_names[4]), name_word_of(shape::level_names[5])};
 
+// True when the 18 bytes at t are "YYYYMMDD hh:mm:ss ", eight at a time.
+bool usual_stamp(const char* t) {
+  // "hh:mm:ss" from its first hour digit: the colons are its bytes 2 and 5.
+  const std::uint64_t colons = 0xFF0000FF0000ull;
+  std::uint64_t clock = word_at(t + 9);
+  return eight_digits(word_at(t)) && t[8] == ' ' && (clock & colons) == 0x3A00003A0000ull &&
+         eight_digits((clock & ~colons) | 0x300000300000ull) && t[17] == ' ';
+}
+
+#ifdef QUORREL_VIEW_SSE2
+// The same, sixteen bytes at once.
+__attribute__((target("sse2"))) bool sse2_usual_stamp(const char* t) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+  __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  const __m128i separators =
+      _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, ' ', 0, 0, ':', 0, 0, ':', 0);
+  constexpr int digits_at = 0xB6FF;      // bytes 0-7, 9, 10, 12, 13 and 15
+  constexpr int separators_at = 0x4900;  // bytes 8, 11 and 14
+  return (_mm_movemask_epi8(is_digit) & digits_at) == digits_at &&
+         (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separators)) & separators_at) == separators_at &&
+         t[16] >= '0' && t[16] <= '9' && t[17] == ' ';
+}
+#endif
+
 // The header as the library writes it nearly always: a stamp of 17 bytes and
 // a level name. Returns true only when read_any_header would read the same;
 // false leaves the reading to it.
@@ -95,13 +120,12 @@ bool read_usual_header(std::string_view text, header_offsets& header, std::size_
   // "YYYYMMDD hh:mm:ss", a blank, eight bytes of the name and " [" after it.
   if (text.size() < stamp + 1 + 8) return false;
   const char* t = text.data();
-  // "hh:mm:ss" from its first hour digit: the colons are its bytes 2 and 5.
-  const std::uint64_t colons = 0xFF0000FF0000ull;
-  std::uint64_t clock = word_at(t + 9);
-  if (!eight_digits(word_at(t)) || t[8] != ' ' ||
-      (clock & colons) != (0x3A00003A0000ull) ||
-      !eight_digits((clock & ~colons) | 0x300000300000ull) || t[stamp] != shape::after_stamp[0])
-    return false;
+#ifdef QUORREL_VIEW_SSE2
+  bool stamp_read = detail::has_sse2 ? sse2_usual_stamp(t) : usual_stamp(t);
+#else
+  bool stamp_read = usual_stamp(t);
+#endif
+  if (!stamp_read) return false;
   int level = level_by_first_byte(t[stamp + 1]);
   if (level < 0) return false;
   const char* name = t + stamp + 1;

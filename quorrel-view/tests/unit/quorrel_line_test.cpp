@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "line/quorrel_line.h"
+#include "sse2_paths.h"
 
 namespace quorrel_view {
 namespace {
@@ -111,29 +112,31 @@ TEST(quorrel_line, the_quick_header_reading_agrees_with_the_general_rules) {
     if (read_any_header(parsed.text, header)) fill_fields(expected, header);
     return std::make_pair(parsed, expected);
   };
-  for (const std::string& line : lines) {
-    std::vector<std::string> variants;
-    for (std::size_t length = 0; length <= line.size(); ++length)
-      variants.push_back(line.substr(0, length));
-    for (std::size_t at = 0; at < line.size(); ++at)
-      for (char c : {'0', '9', '/', ':', ' ', '[', ']', '-', 'I', 'N', '\r', '\x80'}) {
-        std::string changed = line;
-        changed[at] = c;
-        variants.push_back(changed);
+  testing::with_and_without_sse2([&] {
+    for (const std::string& line : lines) {
+      std::vector<std::string> variants;
+      for (std::size_t length = 0; length <= line.size(); ++length)
+        variants.push_back(line.substr(0, length));
+      for (std::size_t at = 0; at < line.size(); ++at)
+        for (char c : {'0', '9', '/', ':', ';', ' ', '[', ']', '-', 'I', 'N', '\r', '\0', '\x80'}) {
+          std::string changed = line;
+          changed[at] = c;
+          variants.push_back(changed);
+        }
+      for (const std::string& text : variants) {
+        auto [quick, expected] = general(text);
+        EXPECT_TRUE(quick.is_quorrel == expected.is_quorrel && quick.level == expected.level &&
+                    quick.stamp == expected.stamp && quick.level_name == expected.level_name &&
+                    quick.logger == expected.logger && quick.message == expected.message)
+            << text;
+        // With the first ']' from the usual logger start known, the same.
+        header_offsets hinted, plain;
+        std::size_t bracket = quick.text.find(']', usual_logger_start);
+        EXPECT_EQ(read_header(quick.text, hinted, bracket), read_header(quick.text, plain)) << text;
+        EXPECT_EQ(hinted.logger_end, plain.logger_end) << text;
       }
-    for (const std::string& text : variants) {
-      auto [quick, expected] = general(text);
-      EXPECT_TRUE(quick.is_quorrel == expected.is_quorrel && quick.level == expected.level &&
-                  quick.stamp == expected.stamp && quick.level_name == expected.level_name &&
-                  quick.logger == expected.logger && quick.message == expected.message)
-          << text;
-      // With the first ']' from the usual logger start known, the same.
-      header_offsets hinted, plain;
-      std::size_t bracket = quick.text.find(']', usual_logger_start);
-      EXPECT_EQ(read_header(quick.text, hinted, bracket), read_header(quick.text, plain)) << text;
-      EXPECT_EQ(hinted.logger_end, plain.logger_end) << text;
     }
-  }
+  });
 }
 
 }  // namespace
