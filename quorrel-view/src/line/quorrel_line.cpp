@@ -186,6 +186,17 @@ parsed_string parse_debug_string(std::string_view text) {
   return parsed;
 }
 
+header_offsets offsets_of(const parsed_string& quorrel_line) {
+  const char* start = quorrel_line.text.data();
+  auto at = [start](std::string_view field) { return static_cast<std::size_t>(field.data() - start); };
+  return {quorrel_line.level,
+          quorrel_line.stamp.size(),
+          at(quorrel_line.level_name) + quorrel_line.level_name.size(),
+          at(quorrel_line.logger),
+          at(quorrel_line.logger) + quorrel_line.logger.size(),
+          at(quorrel_line.message)};
+}
+
 void fill_fields(parsed_string& parsed, const header_offsets& header) {
   parsed.is_quorrel = true;
   const char* t = parsed.text.data();

@@ -64,6 +64,9 @@ bool read_header(std::string_view text, header_offsets& header,
 constexpr std::size_t usual_logger_start = 24;
 bool read_any_header(std::string_view text, header_offsets& header);
 
+// The header of a parsed quorrel line, to set its fields again later.
+header_offsets offsets_of(const parsed_string& quorrel_line);
+
 // Sets the fields of a quorrel line whose header read_header read from its
 // text (parsed.text).
 void fill_fields(parsed_string& parsed, const header_offsets& header);
