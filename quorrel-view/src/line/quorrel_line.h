@@ -22,6 +22,9 @@ struct parsed_string {
   std::string_view logger;
   std::string_view message;
   bool cut = false;          // no line ending: the sender or the channel cut the line
+  // Known to hold printable ASCII only (no line feed, nothing to escape), by
+  // a reader that scanned it anyway; false: not known.
+  bool printable = false;
 };
 
 // Parses "YYYYMMDD hh:mm:ss LEVEL [name] -- message" followed by CR LF, as
@@ -39,19 +42,38 @@ struct parsed_string {
 // line. The views point into `text`, which must outlive the result.
 parsed_string parse_debug_string(std::string_view text);
 
-// Where the fields of a parsed quorrel line lie, counted from its start: a
-// reader that parsed a line's header before it knew where the string ends
-// keeps these, so that the string is not parsed again.
+// Where the fields of a quorrel line lie, counted from its start: a reader
+// that reads a line's header before it knows where the string ends keeps
+// these, so that the string is not read again.
 struct header_offsets {
   int level = unknown_level;
   std::size_t stamp_end = 0, level_name_end = 0, logger_start = 0, logger_end = 0,
               message_start = 0;
 };
+
+// Reads the header at the start of text (without its line ending) as
+// parse_debug_string does; false when text is no quorrel line. The usual
+// header ("YYYYMMDD hh:mm:ss" and a short name) is read by a quicker path
+// than the general rules, which read_any_header follows alone.
+// first_bracket, when the caller found it scanning the line anyway: the first
+// ']' in text at or after usual_logger_start (npos: not known).
+bool read_header(std::string_view text, header_offsets& header,
+                 std::size_t first_bracket = std::string_view::npos);
+// Where the logger name of a usual header starts at the earliest: after
+// "YYYYMMDD hh:mm:ss INFO [".
+constexpr std::size_t usual_logger_start = 24;
+bool read_any_header(std::string_view text, header_offsets& header);
+
+// The header of a parsed quorrel line, to set its fields again later.
 header_offsets offsets_of(const parsed_string& quorrel_line);
 
-// What parse_debug_string(text) gives for a string whose first line was a
-// quorrel line with these offsets.
-parsed_string parse_with_header(std::string_view text, const header_offsets& header);
+// Sets the fields of a quorrel line whose header read_header read from its
+// text (parsed.text).
+void fill_fields(parsed_string& parsed, const header_offsets& header);
+
+// Sets parsed to what parse_debug_string(text) gives for a string whose
+// first line is a quorrel line with this header.
+void parse_with_header(std::string_view text, const header_offsets& header, parsed_string& parsed);
 
 // The level for a name ("FATAL".."DEBUG", "UNKNOWN" gives unknown_level), or
 // -1 for any other text. Case-sensitive, as the library prints them.

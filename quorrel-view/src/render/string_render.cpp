@@ -200,8 +200,22 @@ void render_string(std::string& out, const parsed_string& parsed, std::uint32_t 
   render(out, parsed, origin{pid, nullptr}, arrived, options);
 }
 
+bool file_string_shows_as_is(const parsed_string& parsed, const render_options& options) {
+  std::string_view none;
+  return parsed.printable && !options.json && !options.show_program && !options.colour &&
+         cut_of(parsed, origin{0, &none}) == nullptr &&
+         (parsed.text.empty() || parsed.text.front() != continuation_mark.front());
+}
+
 void render_file_string(std::string& out, const parsed_string& parsed, std::string_view program,
                         const arrival_time& read_at, const render_options& options) {
+  if (file_string_shows_as_is(parsed, options)) {
+    // Nearly every string of a log file: one line that is shown as it is.
+    out += parsed.text;
+    out += '\r';
+    out += '\n';
+    return;
+  }
   render(out, parsed, origin{0, &program}, read_at, options);
 }
 

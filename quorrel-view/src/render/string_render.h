@@ -55,4 +55,8 @@ void render_string(std::string& out, const parsed_string& parsed, std::uint32_t 
 void render_file_string(std::string& out, const parsed_string& parsed, std::string_view program,
                         const arrival_time& read_at, const render_options& options);
 
+// True when render_file_string shows the string as its text and CR LF, no
+// more and no less: one printable line (parsed.printable), nothing to mark.
+bool file_string_shows_as_is(const parsed_string& parsed, const render_options& options);
+
 }  // namespace quorrel_view

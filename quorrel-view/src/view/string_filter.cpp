@@ -8,6 +8,11 @@ bool logger_under(std::string_view logger, std::string_view prefix) {
   return logger.size() == prefix.size() || logger[prefix.size()] == '.';
 }
 
+bool filters_any(const filter_options& filter) {
+  return filter.max_level != 0 || !filter.logger_prefixes.empty() || !filter.grep.empty() ||
+         filter.only_quorrel;
+}
+
 bool admits(const filter_options& filter, const parsed_string& parsed) {
   for (const std::string& text : filter.grep) {
     if (parsed.text.find(text) == std::string_view::npos) return false;

@@ -29,6 +29,9 @@ struct filter_options {
 // True when the viewer shows this string.
 bool admits(const filter_options& filter, const parsed_string& parsed);
 
+// False when filter admits every string.
+bool filters_any(const filter_options& filter);
+
 // True when logger is prefix or a dotted descendant of it.
 bool logger_under(std::string_view logger, std::string_view prefix);
 

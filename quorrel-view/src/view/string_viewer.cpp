@@ -21,12 +21,26 @@ bool string_viewer::receive_file_string(std::string_view text, std::string_view 
 
 bool string_viewer::receive_file_string(const parsed_string& parsed, std::string_view program,
                                         const arrival_time& read_at, std::string& out) {
+  shown_as how = receive_file_string_in_place(parsed, program, read_at, out);
+  if (how == shown_as::as_is) {
+    out += parsed.text;
+    out += '\r';
+    out += '\n';
+  }
+  return how != shown_as::nothing;
+}
+
+shown_as string_viewer::receive_file_string_in_place(const parsed_string& parsed,
+                                                                 std::string_view program,
+                                                                 const arrival_time& read_at,
+                                                                 std::string& out) {
   ++received_;
-  if (!admits(filter_, parsed)) return false;
+  if (filtering_ && !admits(filter_, parsed)) return shown_as::nothing;
   if (forward_ != nullptr) forward_->forward_file_string(parsed, program, read_at);
-  render_file_string(out, parsed, program, read_at, render_);
   ++shown_;
-  return true;
+  if (file_string_shows_as_is(parsed, render_)) return shown_as::as_is;
+  render_file_string(out, parsed, program, read_at, render_);
+  return shown_as::rendered;
 }
 
 }  // namespace quorrel_view

@@ -87,7 +87,8 @@ int run_mode(const view_options& options, HANDLE stop) {
     report_error(error);
     return 2;
   }
-  viewer.forward_to(&forwards);
+  // Without a collector nothing is forwarded: the viewer need not call it.
+  if (forwards.active()) viewer.forward_to(&forwards);
   int code = 0;
   switch (options.mode) {
     case view_mode::listen: code = run_listen(options.listen, viewer, sink); break;

@@ -107,6 +107,43 @@ TEST(files, merged_from_both_dlls_and_restarts_every_line_once_in_order_bytes_ex
   EXPECT_NE(text.standard_output.find("cut sh [cut: unterminated]\r\n"), std::string::npos);
 }
 
+// One file shown as text: most strings are written from the bytes read, a
+// run at a time, the others rendered between them; runs longer than a block
+// of output and reads in the middle of runs, all in the file's order.
+TEST(files, one_file_as_text_every_string_as_the_renderer_shows_it) {
+  sandbox box;
+  box.install({"quorrel-view.exe"});
+  fs::create_directories(box / "logs");
+  std::string bytes, expected;
+  for (int i = 0; i < 60000; ++i) {
+    std::string stamp = "20240105 13:07:09 ";
+    if (i < 20000 && i % 997 == 0) {
+      bytes += stamp + "WARN [a] -- two\r\nlines " + std::to_string(i) + "\r\n";
+      expected += stamp + "WARN [a] -- two\r\n| lines " + std::to_string(i) + "\r\n";
+    } else if (i % 15013 == 0) {
+      bytes += stamp + "INFO [a] -- bell\x07 " + std::to_string(i) + "\r\n";
+      expected += stamp + "INFO [a] -- bell\\x07 " + std::to_string(i) + "\r\n";
+    } else {
+      std::string line = stamp + "INFO [a.b] -- line " + std::to_string(i) + "\r\n";
+      bytes += line;
+      expected += line;
+    }
+  }
+  bytes += "20240105 13:07:10 INFO [a] -- cut sh";
+  expected += "20240105 13:07:10 INFO [a] -- cut sh [cut: unterminated]\r\n";
+  {
+    std::ofstream file(box / "logs" / "one_20240105_130709.log", std::ios::binary);
+    file << bytes;
+  }
+  program_result shown = wine_test::run_wine(
+      box, "quorrel-view.exe",
+      {"--file", windows_path(box / "logs"), "--output", "shown.txt"});
+  ASSERT_EQ(shown.exit_code, 0) << shown.standard_error;
+  std::string text = wine_test::read_file(box / "shown.txt");
+  ASSERT_EQ(text.size(), expected.size());
+  EXPECT_TRUE(text == expected);
+}
+
 TEST(files, follow_a_hundred_thousand_lines_through_a_restart_of_the_writer) {
   constexpr long first_run = 80000, second_run = 20000, all = first_run + second_run;
   for (const tree& built : trees()) {

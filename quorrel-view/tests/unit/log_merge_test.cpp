@@ -36,6 +36,37 @@ TEST(log_merge, merges_by_stamp_and_keeps_continuations_and_ties_in_place) {
   EXPECT_EQ(out, expected);
 }
 
+TEST(log_merge, strings_handed_out_stay_in_place_until_a_read_is_announced) {
+  testing::memory_files files;
+  std::vector<std::string> lines;
+  std::string bytes;
+  for (int i = 0; bytes.size() < 3 * 1024 * 1024; ++i) {
+    lines.push_back(line("13:00:01", std::to_string(i).c_str()));
+    bytes += lines.back();
+  }
+  files.write("a", bytes);
+  log_merge merge;
+  merge.add(files.open("a"), {2024, 1, 5, 13, 0, 0});
+  std::vector<std::string_view> held;  // handed out since the last read
+  std::size_t count = 0, reads = 0;
+  merged_string string;
+  for (merge_step step; (step = merge.step(string)) != merge_step::end;) {
+    if (step == merge_step::reading) {
+      for (std::size_t i = 0; i < held.size(); ++i)
+        ASSERT_EQ(held[i], lines[count - held.size() + i]);
+      held.clear();
+      ++reads;
+      continue;
+    }
+    ASSERT_LT(count, lines.size());
+    EXPECT_EQ(string.text, lines[count]);
+    held.push_back(string.text);
+    ++count;
+  }
+  EXPECT_EQ(count, lines.size());
+  EXPECT_GE(reads, 2u);
+}
+
 TEST(log_merge, stamps_outside_the_usual_widths_compare_as_numbers) {
   stamp_time early, late;
   ASSERT_TRUE(stamp_time_of("99991231 23:59:59 INFO [a] -- x\r\n", early));

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "line/quorrel_line.h"
+#include "sse2_paths.h"
 
 namespace quorrel_view {
 namespace {
@@ -88,6 +91,52 @@ TEST(quorrel_line, text_drops_exactly_one_line_ending) {
       {"plain", "plain"},     {"two\n\n", "two\n"},     {"cr\r\r\n", "cr\r"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_debug_string(c.text).text, c.without_ending) << c.text;
+}
+
+// The quick reading of the usual header agrees with the general rules on
+// every near miss: each byte of a line changed, and the line cut anywhere.
+TEST(quorrel_line, the_quick_header_reading_agrees_with_the_general_rules) {
+  const std::string lines[] = {
+      "20240105 13:07:09 INFO [net.http] -- served\r\n",
+      "20240105 13:07:09 UNKNOWN [a] -- x\r\n",
+      "20240105 13:07:09 FATAL [a]] -- b] -- c\r\n",
+      "20240105 13:07:09 DEBUG [] -- \r\n",
+      "100000101 00:00:00 WARN [a] -- wide year\r\n",
+  };
+  auto general = [](std::string_view text) {
+    parsed_string parsed = parse_debug_string(text);  // for text and cut
+    header_offsets header;
+    parsed_string expected;
+    expected.text = parsed.text;
+    expected.cut = parsed.cut;
+    if (read_any_header(parsed.text, header)) fill_fields(expected, header);
+    return std::make_pair(parsed, expected);
+  };
+  testing::with_and_without_sse2([&] {
+    for (const std::string& line : lines) {
+      std::vector<std::string> variants;
+      for (std::size_t length = 0; length <= line.size(); ++length)
+        variants.push_back(line.substr(0, length));
+      for (std::size_t at = 0; at < line.size(); ++at)
+        for (char c : {'0', '9', '/', ':', ';', ' ', '[', ']', '-', 'I', 'N', '\r', '\0', '\x80'}) {
+          std::string changed = line;
+          changed[at] = c;
+          variants.push_back(changed);
+        }
+      for (const std::string& text : variants) {
+        auto [quick, expected] = general(text);
+        EXPECT_TRUE(quick.is_quorrel == expected.is_quorrel && quick.level == expected.level &&
+                    quick.stamp == expected.stamp && quick.level_name == expected.level_name &&
+                    quick.logger == expected.logger && quick.message == expected.message)
+            << text;
+        // With the first ']' from the usual logger start known, the same.
+        header_offsets hinted, plain;
+        std::size_t bracket = quick.text.find(']', usual_logger_start);
+        EXPECT_EQ(read_header(quick.text, hinted, bracket), read_header(quick.text, plain)) << text;
+        EXPECT_EQ(hinted.logger_end, plain.logger_end) << text;
+      }
+    }
+  });
 }
 
 }  // namespace

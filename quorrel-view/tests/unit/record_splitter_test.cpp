@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "line/byte_search.h"
 #include "sources/files/record_splitter.h"
 
 namespace quorrel_view {
@@ -14,9 +15,9 @@ const std::string a = "20240105 13:07:09 INFO [a] -- one\r\n";
 const std::string multi = "20240105 13:07:09 WARN [b] -- two\r\nlines\r\n";
 const std::string b = "20240105 13:07:10 INFO [a] -- three\r\n";
 
-// The parse that the splitter hands with a string is the string's own.
+// The parse that the splitter hands with a string is the string's own, and
+// a string it calls printable is.
 void expect_own_parse(const file_record& record) {
-  if (!record.parsed_known) return;
   parsed_string own = parse_debug_string(record.text);
   const parsed_string& handed = record.parsed;
   EXPECT_TRUE(handed.is_quorrel == own.is_quorrel && handed.cut == own.cut &&
@@ -24,6 +25,9 @@ void expect_own_parse(const file_record& record) {
               handed.stamp == own.stamp && handed.level_name == own.level_name &&
               handed.logger == own.logger && handed.message == own.message)
       << record.text;
+  if (handed.printable) {
+    EXPECT_EQ(printable_ascii_run(handed.text, 0), handed.text.size()) << record.text;
+  }
 }
 
 // Every string, the bytes appended in pieces of step, the last piece at_end.

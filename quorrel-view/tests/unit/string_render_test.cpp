@@ -148,6 +148,42 @@ TEST(string_render, strings_of_log_files) {
   EXPECT_NE(out.find(R"("cut":"clipped"})"), std::string::npos);
 }
 
+// A string shown as it is renders exactly as the general rendering would,
+// and only a string with nothing to mark or escape is shown so.
+TEST(string_render, log_file_strings_shown_as_they_are) {
+  const std::string clipped = "20240105 13:07:09 INFO [*] -- " + std::string(8191, 'x') + "\r\n";
+  render_options plain, colour, program, json;
+  colour.colour = true;
+  program.show_program = true;
+  json.json = true;
+  const struct {
+    std::string text;
+    const render_options& options;
+    bool as_is;
+  } cases[] = {
+      {"20240105 13:07:09 INFO [a] -- x\r\n", plain, true},
+      {"other text\r\n", plain, true},
+      {"|starts like a continuation\r\n", plain, false},
+      {clipped, plain, false},
+      {"20240105 13:07:09 INFO [a] -- x\r\n", colour, false},
+      {"20240105 13:07:09 INFO [a] -- x\r\n", program, false},
+      {"20240105 13:07:09 INFO [a] -- x\r\n", json, false},
+  };
+  for (const auto& c : cases) {
+    parsed_string parsed = parse_debug_string(c.text);
+    parsed.printable = true;  // as the splitter finds it
+    EXPECT_EQ(file_string_shows_as_is(parsed, c.options), c.as_is) << c.text;
+    std::string shown, general;
+    render_file_string(shown, parsed, "a", arrived, c.options);
+    parsed.printable = false;
+    render_file_string(general, parsed, "a", arrived, c.options);
+    EXPECT_EQ(shown, general) << c.text;
+    if (c.as_is) {
+      EXPECT_EQ(shown, c.text);
+    }
+  }
+}
+
 TEST(string_viewer, counts_received_and_shown) {
   filter_options filter;
   filter.max_level = 2;

@@ -38,10 +38,10 @@ bool text_sink::enable_console_colours() {
   return SetConsoleMode(handle_, mode | ENABLE_PROCESSED_OUTPUT | 0x0004 /*VT processing*/) != 0;
 }
 
-bool text_sink::write(const std::string& text) {
+bool text_sink::write(std::string_view text) {
   if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) return true;  // nowhere to write
   if (console_) {
-    std::wstring wide = wide_from_bytes(text);
+    std::wstring wide = wide_from_bytes(std::string(text));
     DWORD written = 0;
     return wide.empty() || WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()),
                                          &written, /*reserved=*/nullptr) != 0;

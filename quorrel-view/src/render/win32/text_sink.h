@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "render/string_render.h"
 
@@ -26,7 +27,7 @@ class text_sink {
   bool enable_console_colours();
 
   // Writes all of text; false when the output is gone (a reader closed the pipe).
-  bool write(const std::string& text);
+  bool write(std::string_view text);
 
  private:
   void* handle_ = nullptr;

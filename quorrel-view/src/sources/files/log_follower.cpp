@@ -34,7 +34,7 @@ std::uint64_t log_follower::start_offset(const std::string& name, std::uint64_t 
 
 void log_follower::emit(const std::string& name, const tracked& file, const file_record& record,
                         followed_string_sink& sink) {
-  sink.take({record.text, &name, &file.program, record.end});
+  sink.take({record.text, &name, &file.program, record.end, &record.parsed});
 }
 
 // Reads the file to its end and shows a last line that has no CR LF.
@@ -60,17 +60,18 @@ bool log_follower::read_new(const std::string& name, tracked& file, followed_str
     at = 0;
   }
   bool read_any = false;
-  std::string chunk;
   while (at < size && budget > 0) {
     std::size_t want = read_size < budget ? read_size : budget;
     if (size - at < want) want = static_cast<std::size_t>(size - at);
-    chunk.resize(want);
-    long long got = file.handle->read(at, chunk.data(), want);
-    if (got <= 0) break;
+    long long got = file.handle->read(at, file.splitter.room(want), want);
+    if (got <= 0) {
+      file.splitter.appended(0);
+      break;
+    }
     read_any = true;
     at += static_cast<std::uint64_t>(got);
     budget -= static_cast<std::size_t>(got);
-    file.splitter.append(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+    file.splitter.appended(static_cast<std::size_t>(got));
     file_record record;
     while (file.splitter.next(record, at >= size)) emit(name, file, record, sink);
   }

@@ -39,6 +39,7 @@ struct followed_string {
   const std::string* file;   // the file's name in the folder
   const std::string* program;  // from the file's name (program_of_file)
   std::uint64_t end;         // offset just after the string in its file
+  const parsed_string* parsed;  // parse_debug_string(text), valid as long as text
 };
 
 class followed_string_sink {

@@ -8,7 +8,7 @@
 namespace quorrel_view {
 namespace {
 
-constexpr std::size_t read_size = 256 * 1024;
+constexpr std::size_t read_size = 1024 * 1024;
 
 }  // namespace
 
@@ -31,39 +31,59 @@ void log_merge::add(std::unique_ptr<readable_file> file, const stamp_time& opene
   inputs_.push_back(std::move(in));
 }
 
-// Takes the input's next string as its head; false at its end. The head
-// points into the input's own buffer, which only its next advance changes.
-bool log_merge::advance(input& in) {
-  file_record record;
-  while (!in.splitter.next(record, in.ended)) {
-    if (in.ended) {
-      if (!in.splitter.take_rest(record)) return false;
-      break;
-    }
-    long long got = in.file->read(in.read_at, in.splitter.room(read_size), read_size);
-    if (got <= 0) {
-      in.splitter.appended(0);
-      in.ended = true;
-      in.failed = got < 0;
-      continue;
-    }
-    in.read_at += static_cast<std::uint64_t>(got);
-    in.splitter.appended(static_cast<std::size_t>(got));
+// Takes the input's next string as its head, if the bytes held have one.
+// The head points into the input's own buffer, which only a read changes.
+log_merge::advanced log_merge::advance(input& in) {
+  if (!in.splitter.next(in.head, in.ended)) {
+    if (!in.ended) return advanced::needs_bytes;
+    if (!in.splitter.take_rest(in.head)) return advanced::ended;
   }
-  in.head = record.text;
-  in.head_parsed = record.parsed_known ? record.parsed : parse_debug_string(record.text);
   // One file needs no times: its order is its own.
   stamp_time time;
-  if (inputs_.size() > 1 && stamp_time_of(in.head_parsed, time)) in.time = time;
-  return true;
+  if (inputs_.size() > 1 && stamp_time_of(in.head.parsed, time)) in.time = time;
+  return advanced::head;
+}
+
+void log_merge::read(input& in) {
+  long long got = in.file->read(in.read_at, in.splitter.room(read_size), read_size);
+  if (got <= 0) {
+    in.splitter.appended(0);
+    in.ended = true;
+    in.failed = got < 0;
+    return;
+  }
+  in.read_at += static_cast<std::uint64_t>(got);
+  in.splitter.appended(static_cast<std::size_t>(got));
 }
 
 bool log_merge::next(merged_string& string) {
+  merge_step done;
+  while ((done = step(string)) == merge_step::reading) {
+  }
+  return done == merge_step::string;
+}
+
+merge_step log_merge::step(merged_string& string) {
   if (!started_) {
-    for (input& in : inputs_) in.has_head = advance(in);
+    // Nothing is handed out yet: each file reads until it has a head.
+    for (input& in : inputs_) {
+      advanced got;
+      while ((got = advance(in)) == advanced::needs_bytes) read(in);
+      in.has_head = got == advanced::head;
+    }
     started_ = true;
   } else if (last_ < inputs_.size()) {
-    inputs_[last_].has_head = advance(inputs_[last_]);
+    input& in = inputs_[last_];
+    if (in.read_due) {
+      read(in);
+      in.read_due = false;
+    }
+    advanced got = advance(in);
+    if (got == advanced::needs_bytes) {
+      in.read_due = true;
+      return merge_step::reading;
+    }
+    in.has_head = got == advanced::head;
   }
   std::size_t best = inputs_.size();
   for (std::size_t i = 0; i < inputs_.size(); ++i) {
@@ -71,11 +91,11 @@ bool log_merge::next(merged_string& string) {
       best = i;
   }
   last_ = best;
-  if (best == inputs_.size()) return false;
-  string.text = inputs_[best].head;
-  string.parsed = inputs_[best].head_parsed;
+  if (best == inputs_.size()) return merge_step::end;
+  string.text = inputs_[best].head.text;
+  string.parsed = &inputs_[best].head.parsed;
   string.file = best;
-  return true;
+  return merge_step::string;
 }
 
 }  // namespace quorrel_view

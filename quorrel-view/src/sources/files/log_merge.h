@@ -29,8 +29,15 @@ bool stamp_time_of(const parsed_string& parsed, stamp_time& time);
 
 struct merged_string {
   std::string_view text;  // valid until the next call of next()
-  parsed_string parsed;   // parse_debug_string(text)
+  const parsed_string* parsed = nullptr;  // parse_debug_string(text), as long as text
   std::size_t file = 0;   // which file, in the order added
+};
+
+// What log_merge::step did.
+enum class merge_step {
+  string,   // handed out the next string
+  reading,  // about to read: the strings handed out so far are moved next time
+  end,      // every file has ended
 };
 
 class log_merge {
@@ -43,6 +50,11 @@ class log_merge {
   // A failed read ends that file there; failed() says so.
   bool next(merged_string& string);
 
+  // The same in steps: the texts of the strings handed out stay where they
+  // are until a step after one that says reading, so a caller can write
+  // them from there.
+  merge_step step(merged_string& string);
+
   bool failed(std::size_t file) const { return inputs_[file].failed; }
 
  private:
@@ -52,12 +64,14 @@ class log_merge {
     std::uint64_t read_at = 0;
     bool ended = false;   // every byte read
     bool failed = false;
+    bool read_due = false;  // its next step reads first
     bool has_head = false;
-    std::string_view head;
-    parsed_string head_parsed;
+    file_record head;  // points into the splitter's bytes
     stamp_time time{};
   };
-  bool advance(input& in);
+  enum class advanced { head, needs_bytes, ended };
+  advanced advance(input& in);
+  void read(input& in);
   bool started_ = false;
   std::size_t last_ = 0;  // the input whose head was handed out last
   std::vector<input> inputs_;

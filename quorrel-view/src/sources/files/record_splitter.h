@@ -17,9 +17,8 @@ namespace quorrel_view {
 struct file_record {
   std::string_view text;  // valid until the splitter is next changed
   std::uint64_t end = 0;  // the offset in the file just after it
-  // Its parse, when the splitter had parsed its first line already to know
-  // where the string before it ends (parse_debug_string(text) otherwise).
-  bool parsed_known = false;
+  // parse_debug_string(text), read while the splitter looked for the string's
+  // end; printable when the splitter saw it.
   parsed_string parsed;
 };
 
@@ -55,15 +54,21 @@ class record_splitter {
   bool holds_bytes() const { return start_ < filled_; }
 
  private:
-  bool take(std::size_t end, file_record& record);
+  bool take(std::size_t end, bool printable, file_record& record);
+  // Where the line that starts at from ends: the CR of its CR LF, npos when
+  // none is held yet; printable: every byte before it is printable ASCII;
+  // bracket: its first ']' from usual_logger_start on, when the same scan
+  // found it (npos otherwise).
+  std::size_t line_end(std::size_t from, bool& printable, std::size_t& bracket) const;
 
   std::string bytes_;       // its first filled_ bytes hold what was appended
   std::size_t filled_ = 0;
   std::size_t start_ = 0;  // the first byte not yet taken
   std::uint64_t base_ = 0;  // the file offset of bytes_[0]
   // What is known of the line at start_ from looking ahead: where its CR LF
-  // is (npos: not known), and its quorrel header.
+  // is (npos: not known), whether it is printable, and its quorrel header.
   std::size_t first_end_ = std::string_view::npos;
+  bool first_printable_ = false;
   bool first_header_known_ = false;
   header_offsets first_header_;
 };

@@ -32,6 +32,70 @@ constexpr DWORD read_interval_ms = 250;
 constexpr ULONGLONG look_interval_ms = 1000;   // listing the folder without a notification
 constexpr ULONGLONG state_interval_ms = 200;   // the state follows settling this closely
 
+// The output of --file: strings shown as they are (one printable line and
+// its CR LF) are written from the bytes read, a run of them at once; the
+// others are rendered between them. Written in blocks of output_batch.
+class files_output {
+ public:
+  explicit files_output(text_sink& sink) : sink_(sink) { rendered_.reserve(output_batch * 2); }
+
+  // Where the viewer renders the strings that are not shown as they are.
+  std::string& rendered() { return rendered_; }
+
+  // A string shown as it is, text in the bytes read: it extends the run
+  // when it follows it there.
+  bool as_is(std::string_view text) {
+    if (run_size_ != 0 && run_ + run_size_ == text.data()) {
+      run_size_ += text.size();
+      return true;
+    }
+    if (!end_run()) return false;
+    run_ = text.data();
+    run_size_ = text.size();
+    return true;
+  }
+
+  // A string was rendered after the first `before` bytes of rendered(): the
+  // run goes before it.
+  bool rendered_after(std::size_t before) {
+    if (run_size_ != 0) {
+      if (run_size_ >= output_batch) {
+        bool written = sink_.write(std::string_view(rendered_).substr(0, before)) &&
+                       sink_.write(std::string_view(run_, run_size_));
+        rendered_.erase(0, before);
+        run_size_ = 0;
+        if (!written) return false;
+      } else {
+        rendered_.insert(before, run_, run_size_);
+        run_size_ = 0;
+      }
+    }
+    return rendered_.size() < output_batch || flush();
+  }
+
+  // Writes the run, or adds it to the rendered text while it is short.
+  bool end_run() {
+    if (run_size_ == 0) return true;
+    std::string_view run(run_, run_size_);
+    run_size_ = 0;
+    if (run.size() >= output_batch) return flush() && sink_.write(run);
+    rendered_.append(run);
+    return rendered_.size() < output_batch || flush();
+  }
+
+  bool flush() {
+    bool written = rendered_.empty() || sink_.write(rendered_);
+    rendered_.clear();
+    return written;
+  }
+
+ private:
+  text_sink& sink_;
+  std::string rendered_;
+  const char* run_ = nullptr;
+  std::size_t run_size_ = 0;
+};
+
 struct source_file {
   std::string path;
   std::string program;
@@ -76,22 +140,61 @@ class round_sink final : public followed_string_sink {
  public:
   struct item {
     enum kind { string, started, forgotten } what;
-    std::string file;
-    std::string text;
-    std::string program;
+    const std::string* file;
     std::uint64_t offset;  // a string's end, or where a file starts
+    // A string: its program, where its text lies in the round's texts, and
+    // its parse, to be set again without reading the text again.
+    const std::string* program = nullptr;
+    std::size_t text_at = 0, text_size = 0;
+    bool is_quorrel = false, printable = false;
+    header_offsets header{};
   };
   std::vector<item> items;
 
   void take(const followed_string& s) override {
-    items.push_back({item::string, *s.file, std::string(s.text), *s.program, s.end});
+    item string{item::string, name(*s.file), s.end, name(*s.program)};
+    string.text_at = texts_.size();
+    string.text_size = s.text.size();
+    texts_.append(s.text);
+    string.is_quorrel = s.parsed->is_quorrel;
+    string.printable = s.parsed->printable;
+    if (string.is_quorrel) string.header = offsets_of(*s.parsed);
+    items.push_back(string);
   }
   void started(const std::string& file, std::uint64_t offset) override {
-    items.push_back({item::started, file, {}, {}, offset});
+    items.push_back({item::started, name(file), offset});
   }
   void forgotten(const std::string& file) override {
-    items.push_back({item::forgotten, file, {}, {}, 0});
+    items.push_back({item::forgotten, name(file), 0});
   }
+
+  // A string item's parse, its views into the round's texts.
+  parsed_string parsed(const item& string) const {
+    std::string_view text(texts_.data() + string.text_at, string.text_size);
+    parsed_string parsed;
+    if (string.is_quorrel) {
+      parse_with_header(text, string.header, parsed);
+    } else {
+      parsed = parse_debug_string(text);  // no header to read: little to find again
+    }
+    parsed.printable = string.printable;
+    return parsed;
+  }
+
+  void clear() {
+    items.clear();
+    texts_.clear();
+  }
+
+ private:
+  // File and program names, kept once each: a round holds thousands of strings.
+  const std::string* name(const std::string& text) {
+    if (last_name_ == nullptr || *last_name_ != text) last_name_ = &*names_.insert(text).first;
+    return last_name_;
+  }
+  std::string texts_;
+  std::set<std::string> names_;
+  const std::string* last_name_ = nullptr;
 };
 
 class follow_run {
@@ -201,9 +304,9 @@ void follow_run::write_ahead(std::size_t until) {
   follow_positions ahead = tracker_.positions();
   for (std::size_t i = round_next_; i < until; ++i) {
     const round_sink::item& item = round_.items[i];
-    if (item.what == round_sink::item::started) ahead[item.file] = {item.offset, item.offset};
-    if (item.what == round_sink::item::string && item.offset > ahead[item.file].handed)
-      ahead[item.file].handed = item.offset;
+    if (item.what == round_sink::item::started) ahead[*item.file] = {item.offset, item.offset};
+    if (item.what == round_sink::item::string && item.offset > ahead[*item.file].handed)
+      ahead[*item.file].handed = item.offset;
   }
   write_state(ahead);
   written_ahead_ = until;
@@ -230,12 +333,12 @@ void follow_run::handle_round() {
   for (; round_next_ < round_.items.size(); ++round_next_) {
     const round_sink::item& item = round_.items[round_next_];
     if (item.what == round_sink::item::started) {
-      tracker_.started(item.file, item.offset);
+      tracker_.started(*item.file, item.offset);
       continue;
     }
     if (item.what == round_sink::item::forgotten) {
-      tracker_.forgotten(item.file);
-      resend_up_to_.erase(item.file);
+      tracker_.forgotten(*item.file);
+      resend_up_to_.erase(*item.file);
       continue;
     }
     if (done()) break;
@@ -247,15 +350,15 @@ void follow_run::handle_round() {
         if (round_.items[until].what == round_sink::item::string) ++strings;
       write_ahead(until);
     }
-    bool admitted = viewer_.receive_file_string(item.text, item.program, now, out);
+    bool admitted = viewer_.receive_file_string(round_.parsed(item), *item.program, now, out);
     bool forwarded = admitted && forwarding;
     if (forwarded) {
       --room;
-      auto resend = resend_up_to_.find(item.file);
+      auto resend = resend_up_to_.find(*item.file);
       if (resend != resend_up_to_.end() && item.offset <= resend->second) ++resent_;
-      tracker_.will_hand(item.file, item.offset);
+      tracker_.will_hand(*item.file, item.offset);
     }
-    tracker_.read(item.file, item.offset, forwarded);
+    tracker_.read(*item.file, item.offset, forwarded);
     if (out.size() >= output_batch) {
       if (!sink_.write(out)) output_gone_ = true;
       out.clear();
@@ -286,7 +389,7 @@ int follow_run::run() {
   bool look = true, more = false;
   while (!done()) {
     if (round_next_ >= round_.items.size()) {
-      round_.items.clear();
+      round_.clear();
       round_next_ = 0;
       more = follower_.poll(look, round_, read_budget);
       if (look) last_look = GetTickCount64();
@@ -363,16 +466,22 @@ int run_files(const files_options& options, string_viewer& viewer, text_sink& si
   viewer.show_programs(programs.size() > 1);
 
   arrival_time now = local_time_now();
-  std::string out;
+  files_output output(sink);
   merged_string string;
-  while (merge.next(string)) {
-    viewer.receive_file_string(string.parsed, merged[string.file]->program, now, out);
-    if (out.size() >= output_batch) {
-      if (!sink.write(out)) return code;
-      out.clear();
+  for (merge_step step; (step = merge.step(string)) != merge_step::end;) {
+    if (step == merge_step::reading) {
+      // The strings shown as they are move with the read: written first.
+      if (!output.end_run()) return code;
+      continue;
     }
+    std::size_t before = output.rendered().size();
+    shown_as how = viewer.receive_file_string_in_place(
+        *string.parsed, merged[string.file]->program, now, output.rendered());
+    if (how == shown_as::as_is && !output.as_is(string.text)) return code;
+    if (how == shown_as::rendered && !output.rendered_after(before)) return code;
   }
-  if (!out.empty()) sink.write(out);
+  output.end_run();
+  output.flush();
   for (std::size_t i = 0; i < merged.size(); ++i) {
     if (merge.failed(i)) {
       report_error("cannot read all of " + merged[i]->path);
