@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "caller_error_guard.h"
 #include "loggers/logger.h"
 #include "output/message_format.h"
 #include "output/short_copy.h"
@@ -62,14 +63,14 @@ int set_log_dir(const char16_t* directory) noexcept {
 
 int write_message(logger& target, std::int32_t level, const char* format,
                   std::va_list args) noexcept {
+  caller_error_guard keep;
   char message[message_capacity];
   int length = format_message(message, sizeof message, format, args);
   if (length <= 0) return 0;
-  return write_line(target, level, message, length);
-}
 
-int write_line(logger& target, std::int32_t level, const char* message,
-               std::int32_t length) noexcept {
+  // Formatted, composed and sent in one function: the frames above the
+  // system's write are few, as what returns through them after the write finds
+  // the processor's caches and return predictions cold.
   log_writer& w = get_log_writer();
   writer_entry entry(w);
   // Only the thread that holds the lock gets here, so a count above zero means

@@ -24,11 +24,12 @@ inline constexpr int most_lines_in_progress = 2;
 
 struct log_writer {
   reentrant_lock lock;  // held while a line is composed and sent
-  // The lines being composed, the outermost first; touched under lock only.
-  char lines[most_lines_in_progress][line_capacity];
   int lines_in_progress = 0;  // by the thread that holds lock
   stamp_clock clock;          // read under lock only
   log_file file;              // used under lock only; closed before the lock is deleted
+  // The lines being composed, the outermost first; touched under lock only.
+  // Last, so that the members above share the few cache lines of every line.
+  char lines[most_lines_in_progress][line_capacity];
 };
 
 // The log_writer, constructed on the first call (also under simultaneous first
@@ -48,18 +49,13 @@ int set_log_dir(const char16_t* directory) noexcept;
 // Longest message that a line carries; the message buffer adds a NUL.
 inline constexpr std::size_t message_capacity = 8192;
 
-// Formats the message in the classic locale on the caller's stack and writes
-// its line. Returns 1 when a line was composed, 0 when the message is empty, the
-// formatter failed, the header did not fit or the call is nested too deep.
+// Formats the message in the classic locale on the caller's stack, composes
+// its line and sends it to every output that admits the level now, in the
+// order debugger, standard output, file; keeps the caller's last error and
+// errno. Returns 1 once the line was composed, whatever the outputs did; 0 when
+// the message is empty, the formatter failed, the header did not fit or the
+// calling thread is already sending most_lines_in_progress lines.
 int write_message(logger& target, std::int32_t level, const char* format,
                   std::va_list args) noexcept;
-
-// Composes the line for a message of 1 to 8191 bytes and sends it to every
-// output that admits the level now, in the order debugger, standard output,
-// file. Returns 1 once composed, whatever the outputs did; 0 when the header
-// did not fit or when the calling thread is already sending
-// most_lines_in_progress lines.
-int write_line(logger& target, std::int32_t level, const char* message,
-               std::int32_t length) noexcept;
 
 }  // namespace quorrel
