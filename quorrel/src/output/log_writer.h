@@ -18,7 +18,7 @@ namespace quorrel {
 // While a line is being sent, host code can run on the same thread inside the
 // lock: without a debugger, the debugger output raises an exception that the
 // host's vectored handlers see, and a handler may log. Such a nested line is
-// composed in a buffer of its own and sent whole; a call nested deeper still
+// composed on its own call's stack and sent whole; a call nested deeper still
 // is refused, so a handler that logs every exception cannot recurse for ever.
 inline constexpr int most_lines_in_progress = 2;
 
@@ -27,9 +27,6 @@ struct log_writer {
   int lines_in_progress = 0;  // by the thread that holds lock
   stamp_clock clock;          // read under lock only
   log_file file;              // used under lock only; closed before the lock is deleted
-  // The lines being composed, the outermost first; touched under lock only.
-  // Last, so that the members above share the few cache lines of every line.
-  char lines[most_lines_in_progress][line_capacity];
 };
 
 // The log_writer, constructed on the first call (also under simultaneous first
@@ -48,6 +45,12 @@ int set_log_dir(const char16_t* directory) noexcept;
 
 // Longest message that a line carries; the message buffer adds a NUL.
 inline constexpr std::size_t message_capacity = 8192;
+// The message is formatted this far into its line's buffer, where the header of
+// a full message ends: the header is then written in front of it, and only a
+// longer header moves the message.
+inline constexpr std::size_t message_offset = header_and_message_room - (message_capacity - 1);
+static_assert(message_offset + message_capacity + line_shape::line_end.size() == line_capacity,
+              "the buffer of a line holds a full message behind its room for a header");
 
 // Formats the message in the classic locale on the caller's stack, composes
 // its line and sends it to every output that admits the level now, in the
