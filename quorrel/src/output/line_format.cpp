@@ -37,15 +37,18 @@ std::size_t header_length(std::string_view stamp, std::int32_t level,
 std::size_t write_header(char* line, std::string_view stamp, std::int32_t level,
                          std::string_view logger_name) noexcept {
   std::size_t length = header_length(stamp, level, logger_name);
-  if (length == 0) return 0;
-  std::string_view name_of_level = level_name(level);
+  if (length != 0) put_header(line, stamp, level, logger_name);
+  return length;
+}
+
+void put_header(char* line, std::string_view stamp, std::int32_t level,
+                std::string_view logger_name) noexcept {
   char* out = put_text(line, stamp);
   out = put_text(out, line_shape::after_stamp);
-  out = put_text(out, name_of_level);
+  out = put_text(out, level_name(level));
   out = put_text(out, line_shape::name_opening);
   out = put_text(out, logger_name);
   put_text(out, line_shape::name_end);
-  return length;
 }
 
 }  // namespace quorrel

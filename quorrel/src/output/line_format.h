@@ -45,4 +45,8 @@ std::size_t header_length(std::string_view stamp, std::int32_t level,
 std::size_t write_header(char* line, std::string_view stamp, std::int32_t level,
                          std::string_view logger_name) noexcept;
 
+// Writes the header of a length that header_length gave, other than 0.
+void put_header(char* line, std::string_view stamp, std::int32_t level,
+                std::string_view logger_name) noexcept;
+
 }  // namespace quorrel

@@ -96,7 +96,7 @@ int write_message(logger& target, std::int32_t level, const char* format,
     if (message_length > room) message_length = room;
     std::memmove(line + header, message, message_length);
   }
-  write_header(line, stamp, level, target.name);
+  put_header(line, stamp, level, target.name);
   std::size_t line_length = header + message_length;
   line[line_length++] = '\r';
   line[line_length++] = '\n';
