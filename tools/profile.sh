@@ -35,22 +35,27 @@ callgrind_annotate --inclusive=yes --auto=no --threshold=100 "$out" | awk -v lin
   /^ *[0-9,]+ \(/ {
     count = $1; gsub(",", "", count); count += 0
     if ($0 ~ /:zov_write_log( |$)/) { if (count > total) total = count }
-    else if ($0 ~ /platform::format_message\(/) keep("message formatting (glibc vsnprintf)", count)
-    else if ($0 ~ /quorrel::write_header\(/) keep("header", count)
+    else if ($0 ~ /platform::format_(message|short_message|conversion)\(/) {
+      key = $0; sub(/\(.*/, "", key); sub(/.*platform::/, "", key)
+      add("message formatting (glibc vsnprintf)", key, count)
+    }
+    else if ($0 ~ /quorrel::format_if_plain\(/) keep("message composing (by the core)", count)
+    else if ($0 ~ /quorrel::put_header\(/) add("header", "put", count)
+    else if ($0 ~ /quorrel::header_length\(/) add("header", "length", count)
     else if ($0 ~ /platform::read_system_time\(/) add("clock read", "utc", count)
     else if ($0 ~ /platform::local_time_of\(/) add("clock read", "local", count)
     else if ($0 ~ /quorrel::line_stamp::line_stamp\(/) add("clock read", "stamp", count)
     else if ($0 ~ /reentrant_lock::enter\(/) add("lock enter", "enter", count)
     else if ($0 ~ /platform::current_thread_id\(/) add("lock enter", "thread id", count)
     else if ($0 ~ /reentrant_lock::leave\(/) keep("lock leave", count)
-    else if ($0 ~ /quorrel::log_file::write\(/) keep("log file write", count)
+    else if ($0 ~ /platform::write_file\(/) keep("log file write", count)
   }
   END {
     if (total == 0) { print "no zov_write_log in the profile"; exit 1 }
     printf "Instructions per file-only line: %.0f (zov_write_log inclusive, %d lines)\n",
            total / lines, lines
     rest = total
-    n = split("message formatting (glibc vsnprintf)|header|clock read|lock enter|lock leave|log file write", names, "|")
+    n = split("message formatting (glibc vsnprintf)|message composing (by the core)|header|clock read|lock enter|lock leave|log file write", names, "|")
     for (i = 1; i <= n; ++i) {
       printf "  %-38s %7.0f  %5.1f%%\n", names[i], part[names[i]] / lines, 100 * part[names[i]] / total
       rest -= part[names[i]]

@@ -1,6 +1,7 @@
 // File lines, one thread: quorrel's line from both formats beside one WriteFile
-// of the finished line, msvcrt's formatting of the message alone, a
-// hand-written logger, spdlog and fprintf. All write the one line of 86 bytes.
+// of the finished line (alone, and after a read of the UTC clock), msvcrt's
+// formatting of the message alone, a hand-written logger, spdlog and fprintf.
+// All write the one line of 86 bytes.
 #include <cstdio>
 
 #include "../bench_clock.h"
@@ -38,6 +39,9 @@ bool run_file_section(const bench_context& context, goal_list& goals) {
   contender_list list;
   contender* one_write =
       list.add("baseline: one WriteFile of the finished line", [&] { return write.ns_per_line(n); });
+  contender* stamped_write =
+      list.add("baseline: GetSystemTimeAsFileTime + the same WriteFile",
+               [&] { return write.ns_per_stamped_line(n); });
   contender* message_alone = list.add("baseline: msvcrt _vsnprintf_l of the message alone", [&] {
     char buffer[128];
     return bench::time_ns([&] {
@@ -87,16 +91,23 @@ bool run_file_section(const bench_context& context, goal_list& goals) {
 
   // quorrel's own cost, round by round: the line less the write, and less
   // msvcrt's formatting of the message for the format that msvcrt formats.
-  bench::rounds own_plain, own_float, own_plain_share, own_float_share;
+  bench::rounds own_plain, own_float, own_plain_share, own_float_share, beyond_clock,
+      beyond_clock_share, clock_share;
   for (std::size_t i = 0; i < one_write->ns.count(); ++i) {
     double write_ns = one_write->ns[i];
     own_plain.add(plain->ns[i] - write_ns);
+    beyond_clock.add(plain->ns[i] - stamped_write->ns[i]);
+    beyond_clock_share.add((plain->ns[i] - stamped_write->ns[i]) / write_ns);
+    clock_share.add((stamped_write->ns[i] - write_ns) / write_ns);
     own_float.add(with_float->ns[i] - write_ns - message_alone->ns[i]);
     own_plain_share.add((plain->ns[i] - write_ns) / write_ns);
     own_float_share.add((with_float->ns[i] - write_ns - message_alone->ns[i]) / write_ns);
   }
   std::printf("  quorrel's own cost, plain conversions: line - write = %.0f ns (%.2f of the "
               "write)\n", own_plain.median(), own_plain_share.median());
+  std::printf("  of which the UTC clock read: stamped write - write = %.2f of the write; the rest: "
+              "line - stamped write = %.0f ns (%.2f of the write)\n",
+              clock_share.median(), beyond_clock.median(), beyond_clock_share.median());
   std::printf("  quorrel's own cost, %%d %%.3f %%s: line - write - msvcrt's formatting = %.0f ns "
               "(%.2f of the write)\n", own_float.median(), own_float_share.median());
   std::printf("  ratios and own costs: the median of each round's own figure.\n");

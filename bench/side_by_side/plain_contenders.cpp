@@ -73,6 +73,17 @@ double write_loop::ns_per_line(long lines) {
          static_cast<double>(lines);
 }
 
+double write_loop::ns_per_stamped_line(long lines) {
+  return bench::time_ns([&] {
+           for (long i = 0; i < lines; ++i) {
+             FILETIME now;
+             GetSystemTimeAsFileTime(&now);
+             file_.write(line_, length_);
+           }
+         }) /
+         static_cast<double>(lines);
+}
+
 double hand_written_loop::ns_per_line(long lines) {
   char buffer[512];
   return bench::time_ns([&] {

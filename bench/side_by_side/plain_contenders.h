@@ -68,6 +68,9 @@ class write_loop {
 
   bool is_open() const { return file_.is_open(); }
   double ns_per_line(long lines);
+  // The same with a read of the UTC clock before each write, as a line's stamp
+  // needs: what a line costs at the least.
+  double ns_per_stamped_line(long lines);
 
  private:
   bench_file file_;

@@ -13,18 +13,6 @@
 
 static_assert(sizeof(zov_char16) == sizeof(char16_t), "directories are UTF-16");
 
-namespace {
-
-// The work of a line that got past the rejection, apart from it: kept out of
-// line, the guard's saved registers and calls cost a rejected message nothing.
-[[gnu::noinline]] int write_keeping_caller_errors(logger& target, int level, const char* format,
-                                                  std::va_list args) noexcept {
-  quorrel::caller_error_guard keep;
-  return quorrel::write_message(target, level, format, args);
-}
-
-}  // namespace
-
 extern "C" {
 
 logger* ZOV_CALL zov_get_logger(const char* name) {
@@ -49,7 +37,9 @@ int ZOV_CALL zov_write_log(logger* target, int level, const char* format, ...) {
   if (format == nullptr) return 0;
   std::va_list args;
   va_start(args, format);
-  int result = write_keeping_caller_errors(*target, level, format, args);
+  // Kept out of line, with the caller's errors: the guard's saved registers
+  // and calls cost a rejected message nothing.
+  int result = quorrel::write_message(*target, level, format, args);
   va_end(args);
   return result;
 }

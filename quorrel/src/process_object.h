@@ -58,8 +58,9 @@ class process_object {
     while (state_.load(std::memory_order_acquire) != ready) platform::yield_processor();
   }
 
-  alignas(T) unsigned char storage_[sizeof(T)] = {};
+  // The state first: every get() reads it, together with the object's first members.
   std::atomic<int> state_{empty};
+  alignas(T) unsigned char storage_[sizeof(T)] = {};
 };
 
 }  // namespace quorrel

@@ -221,7 +221,7 @@ TEST_F(log_writer_test, the_sending_follows_thresholds_lowered_after_the_first_t
     SCOPED_TRACE(std::string("lowered: ") + c.label);
     reload();
     logger* target = logger_with_all("a", 5);
-    // The clock is read while write_line holds its lock, after the first test.
+    // The clock is read while write_message holds its lock, after the first test.
     tp::state().on_clock_read = [&] {
       for (int output : c.lowered) zov_set_logger_level(target, output, 0);
     };

@@ -26,21 +26,29 @@ line_stamp::line_stamp(const platform::local_time& time) noexcept {
   length_ = static_cast<std::size_t>(out - bytes_);
 }
 
-std::size_t write_header(char* line, std::string_view stamp, std::int32_t level,
-                         std::string_view logger_name) noexcept {
-  std::string_view name_of_level = level_name(level);
-  std::size_t length = stamp.size() + line_shape::after_stamp.size() + name_of_level.size() +
+std::size_t header_length(std::string_view stamp, std::int32_t level,
+                          std::string_view logger_name) noexcept {
+  std::size_t length = stamp.size() + line_shape::after_stamp.size() + level_name(level).size() +
                        line_shape::name_opening.size() + logger_name.size() +
                        line_shape::name_end.size();
-  if (length + 1 > header_and_message_room) return 0;
+  return length + 1 > header_and_message_room ? 0 : length;
+}
 
+std::size_t write_header(char* line, std::string_view stamp, std::int32_t level,
+                         std::string_view logger_name) noexcept {
+  std::size_t length = header_length(stamp, level, logger_name);
+  if (length != 0) put_header(line, stamp, level, logger_name);
+  return length;
+}
+
+void put_header(char* line, std::string_view stamp, std::int32_t level,
+                std::string_view logger_name) noexcept {
   char* out = put_text(line, stamp);
   out = put_text(out, line_shape::after_stamp);
-  out = put_text(out, name_of_level);
+  out = put_text(out, level_name(level));
   out = put_text(out, line_shape::name_opening);
   out = put_text(out, logger_name);
   put_text(out, line_shape::name_end);
-  return length;
 }
 
 }  // namespace quorrel

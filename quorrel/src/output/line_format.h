@@ -34,10 +34,19 @@ class line_stamp {
   std::size_t length_ = 0;
 };
 
-// Writes the header "<stamp> %s [%s] -- " for the stamp, level and logger name
-// at line, without a NUL. Returns its length, or 0 when the header with a NUL
-// would not fit into header_and_message_room bytes; then nothing is written.
+// The length of the header "<stamp> %s [%s] -- " for the stamp, level and
+// logger name, or 0 when the header with a NUL would not fit into
+// header_and_message_room bytes.
+std::size_t header_length(std::string_view stamp, std::int32_t level,
+                          std::string_view logger_name) noexcept;
+
+// Writes that header at line, without a NUL. Returns its length, or 0 when it
+// would not fit (header_length); then nothing is written.
 std::size_t write_header(char* line, std::string_view stamp, std::int32_t level,
                          std::string_view logger_name) noexcept;
+
+// Writes the header of a length that header_length gave, other than 0.
+void put_header(char* line, std::string_view stamp, std::int32_t level,
+                std::string_view logger_name) noexcept;
 
 }  // namespace quorrel

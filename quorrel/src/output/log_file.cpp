@@ -119,21 +119,18 @@ platform::file_handle log_file::open() const noexcept {
   return platform::create_log_file(path.data());
 }
 
-int log_file::write(const char* bytes, std::int32_t n) noexcept {
+int log_file::open_and_write(const char* bytes, std::int32_t n) noexcept {
   if (handle_ == disabled) return 0;
-  if (handle_ == unopened) {
-    platform::file_handle opened = open();
-    if (opened == platform::invalid_file) {
-      // Disabled before the diagnostic goes out: the host may log from inside
-      // the debugger output, and that line must find file output given up.
-      handle_ = disabled;
-      platform::debugger_output_wide(cannot_create_message);
-      return 0;
-    }
-    handle_ = opened;
+  platform::file_handle opened = open();
+  if (opened == platform::invalid_file) {
+    // Disabled before the diagnostic goes out: the host may log from inside
+    // the debugger output, and that line must find file output given up.
+    handle_ = disabled;
+    platform::debugger_output_wide(cannot_create_message);
+    return 0;
   }
-  std::uint32_t count = static_cast<std::uint32_t>(n);
-  return platform::write_file(handle_, bytes, count) == count ? 1 : 0;
+  handle_ = opened;
+  return write(bytes, n);
 }
 
 }  // namespace quorrel

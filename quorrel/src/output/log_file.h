@@ -35,9 +35,18 @@ class log_file {
   // when the file took all n bytes, 0 otherwise. When the file cannot be
   // created the diagnostic goes once to the debugger channel and file output
   // stops for good.
-  int write(const char* bytes, std::int32_t n) noexcept;
+  int write(const char* bytes, std::int32_t n) noexcept {
+    // Inline: every line but the first finds the file open, and goes straight
+    // to the system's write.
+    if (handle_ == unopened || handle_ == disabled) return open_and_write(bytes, n);
+    std::uint32_t count = static_cast<std::uint32_t>(n);
+    return platform::write_file(handle_, bytes, count) == count ? 1 : 0;
+  }
 
  private:
+  // write() before the opening, and after it failed.
+  int open_and_write(const char* bytes, std::int32_t n) noexcept;
+
   // Creates the file in directory_, or in "log" beside the executable. Returns
   // its handle or invalid_file; what it allocated is released either way.
   platform::file_handle open() const noexcept;

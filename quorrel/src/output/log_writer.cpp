@@ -1,11 +1,12 @@
 // Formatting a message, composing its line and dispatching it to the outputs.
 #include "output/log_writer.h"
 
+#include <cstring>
 #include <string_view>
 
+#include "caller_error_guard.h"
 #include "loggers/logger.h"
 #include "output/message_format.h"
-#include "output/short_copy.h"
 #include "output/standard_output_stream.h"
 #include "process_object.h"
 
@@ -62,14 +63,17 @@ int set_log_dir(const char16_t* directory) noexcept {
 
 int write_message(logger& target, std::int32_t level, const char* format,
                   std::va_list args) noexcept {
-  char message[message_capacity];
-  int length = format_message(message, sizeof message, format, args);
+  caller_error_guard keep;
+  // The whole line is composed in this buffer: the message first, formatted
+  // outside the lock, then the header in front of it.
+  char buffer[line_capacity];
+  char* const message = buffer + message_offset;
+  int length = format_message(message, message_capacity, format, args);
   if (length <= 0) return 0;
-  return write_line(target, level, message, length);
-}
 
-int write_line(logger& target, std::int32_t level, const char* message,
-               std::int32_t length) noexcept {
+  // Formatted, composed and sent in one function: the frames above the
+  // system's write are few, as what returns through them after the write finds
+  // the processor's caches and return predictions cold.
   log_writer& w = get_log_writer();
   writer_entry entry(w);
   // Only the thread that holds the lock gets here, so a count above zero means
@@ -78,15 +82,21 @@ int write_line(logger& target, std::int32_t level, const char* message,
   // A nested line is sent before the line it interrupts, which was stamped
   // already: it carries that line's stamp, so stamps keep the order of sending.
   std::string_view stamp = w.lines_in_progress == 0 ? w.clock.now() : w.clock.last();
-  char* line = w.lines[w.lines_in_progress];
   line_in_progress counted(w.lines_in_progress);
 
-  std::size_t header = write_header(line, stamp, level, target.name);
+  std::size_t header = header_length(stamp, level, target.name);
   if (header == 0) return 0;
-
-  std::size_t room = header_and_message_room - header;
-  std::size_t message_length = static_cast<std::size_t>(length) < room ? length : room;
-  copy_short(line + header, message, message_length);
+  std::size_t message_length = static_cast<std::size_t>(length);
+  char* line = message - header;
+  if (header > message_offset) {
+    // A header longer than the room in front (a long logger name) moves the
+    // message behind it, cut to what the line leaves.
+    line = buffer;
+    std::size_t room = header_and_message_room - header;
+    if (message_length > room) message_length = room;
+    std::memmove(line + header, message, message_length);
+  }
+  put_header(line, stamp, level, target.name);
   std::size_t line_length = header + message_length;
   line[line_length++] = '\r';
   line[line_length++] = '\n';

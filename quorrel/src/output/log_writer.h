@@ -18,14 +18,12 @@ namespace quorrel {
 // While a line is being sent, host code can run on the same thread inside the
 // lock: without a debugger, the debugger output raises an exception that the
 // host's vectored handlers see, and a handler may log. Such a nested line is
-// composed in a buffer of its own and sent whole; a call nested deeper still
+// composed on its own call's stack and sent whole; a call nested deeper still
 // is refused, so a handler that logs every exception cannot recurse for ever.
 inline constexpr int most_lines_in_progress = 2;
 
 struct log_writer {
   reentrant_lock lock;  // held while a line is composed and sent
-  // The lines being composed, the outermost first; touched under lock only.
-  char lines[most_lines_in_progress][line_capacity];
   int lines_in_progress = 0;  // by the thread that holds lock
   stamp_clock clock;          // read under lock only
   log_file file;              // used under lock only; closed before the lock is deleted
@@ -47,19 +45,20 @@ int set_log_dir(const char16_t* directory) noexcept;
 
 // Longest message that a line carries; the message buffer adds a NUL.
 inline constexpr std::size_t message_capacity = 8192;
+// The message is formatted this far into its line's buffer, where the header of
+// a full message ends: the header is then written in front of it, and only a
+// longer header moves the message.
+inline constexpr std::size_t message_offset = header_and_message_room - (message_capacity - 1);
+static_assert(message_offset + message_capacity + line_shape::line_end.size() == line_capacity,
+              "the buffer of a line holds a full message behind its room for a header");
 
-// Formats the message in the classic locale on the caller's stack and writes
-// its line. Returns 1 when a line was composed, 0 when the message is empty, the
-// formatter failed, the header did not fit or the call is nested too deep.
+// Formats the message in the classic locale on the caller's stack, composes
+// its line and sends it to every output that admits the level now, in the
+// order debugger, standard output, file; keeps the caller's last error and
+// errno. Returns 1 once the line was composed, whatever the outputs did; 0 when
+// the message is empty, the formatter failed, the header did not fit or the
+// calling thread is already sending most_lines_in_progress lines.
 int write_message(logger& target, std::int32_t level, const char* format,
                   std::va_list args) noexcept;
-
-// Composes the line for a message of 1 to 8191 bytes and sends it to every
-// output that admits the level now, in the order debugger, standard output,
-// file. Returns 1 once composed, whatever the outputs did; 0 when the header
-// did not fit or when the calling thread is already sending
-// most_lines_in_progress lines.
-int write_line(logger& target, std::int32_t level, const char* message,
-               std::int32_t length) noexcept;
 
 }  // namespace quorrel

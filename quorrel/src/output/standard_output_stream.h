@@ -10,7 +10,7 @@ namespace quorrel {
 void bind_standard_output(bool write_through) noexcept;
 
 // Writes a NUL-terminated text in text mode: each LF goes out as CR LF. The
-// caller serialises calls (write_line holds the log_writer's lock).
+// caller serialises calls (write_message holds the log_writer's lock).
 void write_standard_output_text(const char* text) noexcept;
 
 // Hands whatever the stream holds to the output. Runs at detach, after every

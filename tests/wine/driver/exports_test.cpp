@@ -176,9 +176,9 @@ const std::map<std::string, windows_version>& least_windows_of_imports() {
     for (const char* name :
          {"__mb_cur_max", "___lc_codepage_func", "___mb_cur_max_func", "__iob_func", "_amsg_exit",
           "_errno", "_initterm", "_iob", "_lock", "_unlock", "abort", "atoi", "calloc", "fputc",
-          "fputs", "free", "fwrite", "localeconv", "malloc", "memchr", "memcmp", "memcpy", "memset",
-          "realloc", "setlocale", "strchr", "strcmp", "strerror", "strlen", "strncmp", "vfprintf",
-          "wcslen", "_create_locale", "_free_locale"})
+          "fputs", "free", "fwrite", "localeconv", "malloc", "memchr", "memcmp", "memcpy",
+          "memmove", "memset", "realloc", "setlocale", "strchr", "strcmp", "strerror", "strlen",
+          "strncmp", "vfprintf", "wcslen", "_create_locale", "_free_locale"})
       t["msvcrt.dll/" + std::string(name)] = windows_xp;
     // The formatter with an explicit locale: msvcrt.dll has it from Vista on.
     t["msvcrt.dll/_vsnprintf_l"] = windows_vista;
