@@ -176,11 +176,11 @@ TEST_P(lock_waits, a_process_that_ends_while_threads_write_ends_with_every_retur
   expect_every_ending_to_keep_every_returned_line("");
 }
 
-// More threads of the host wake the words beside the lock's word through the
-// system's WakeByAddressSingle, so the end stops some of them inside the
-// system's queue of waits for that word, which they may leave locked: lines
-// at process detach must not wait or wake through it.
-TEST_P(lock_waits, a_process_that_ends_while_threads_wake_the_locks_word_ends_with_every_returned_line) {
+// More threads of the host wake words of their own that share the system's
+// queue of waits with the lock's word (WakeByAddressSingle), so the end stops
+// some of them inside that queue, which they may leave locked: lines at
+// process detach must not wait or wake through it.
+TEST_P(lock_waits, a_process_that_ends_while_threads_wake_words_sharing_the_locks_queue_ends_with_every_returned_line) {
   expect_every_ending_to_keep_every_returned_line("address-waits");
 }
 

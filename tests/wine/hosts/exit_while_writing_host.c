@@ -4,13 +4,13 @@
  * ledger.txt how many of each writer's calls had returned 1, then ends as the
  * first argument says: "return" from main, "exit", or "ExitProcess".
  *
- * With a second argument, "address-waits", 4 more threads wake the words
- * around the library's lock through the system's WakeByAddressSingle (a wake
- * is never wrong: a waiter looks at its word again), so that the end stops
- * some of them inside the system's address waits, whose queues live in the
- * process. The host finds the lock as the word that holds the id of a thread
- * held inside a line (its debugger output raises an exception, and the host's
- * vectored handler holds it there), and 0 once the line has returned. */
+ * With a second argument, "address-waits", 4 more threads wake words of the
+ * host's own through the system's WakeByAddressSingle, words that share the
+ * system's queue of waits with the library's lock, so that the end stops some
+ * of them inside that queue, which lives in the process. The host finds the
+ * lock as the word that holds the id of a thread held inside a line (its
+ * debugger output raises an exception, and the host's vectored handler holds
+ * it there), and 0 once the line has returned. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -100,16 +100,30 @@ static DWORD* find_holder_word(void) {
   return found;
 }
 
-static DWORD* holder_word;
+/* Words of the host's own that share the system's queues of waits with the
+ * words within 16 bytes of the lock's holder word, the lock's own word among
+ * them. Wine keeps 256 queues, one for each value of bits 4 to 11 of an
+ * address; a word of the host's never is the lock's word, so its wakes take
+ * no waiter of the lock's out of the queue. */
+static volatile LONG host_words[2 * 4096 / sizeof(LONG)];
+static volatile LONG* sharing_words[3];
 
-/* Wakes the words within 16 bytes of the holder's word, over and over: the
- * lock sleeps on a word beside it, so these wakes go through the same queue
- * of the system's address waits as the lock's own waits and wakes. */
-static DWORD WINAPI wake_around_the_lock(void* unused) {
+static void find_sharing_words(const DWORD* holder_word) {
+  UINT_PTR page = ((UINT_PTR)host_words + 4095) & ~(UINT_PTR)4095;
+  int i;
+  for (i = 0; i < 3; ++i) {
+    UINT_PTR queue = (((UINT_PTR)holder_word + 16 * (i - 1)) >> 4) & 255;
+    sharing_words[i] = (volatile LONG*)(page + queue * 16);
+  }
+}
+
+/* Wakes the sharing words over and over: their queues' locks are taken and
+ * left all the time, so the end stops some threads while they hold one. */
+static DWORD WINAPI wake_beside_the_lock(void* unused) {
   int i;
   (void)unused;
   for (;;)
-    for (i = -4; i <= 4; ++i) wake_by_address_single(holder_word + i);
+    for (i = 0; i < 3; ++i) wake_by_address_single((PVOID)sharing_words[i]);
 }
 
 static void start_wakers(void) {
@@ -117,9 +131,9 @@ static void start_wakers(void) {
   wake_by_address_single = (wake_by_address_function)(void*)GetProcAddress(
       GetModuleHandleA("kernelbase.dll"), "WakeByAddressSingle");
   check(wake_by_address_single != NULL, "WakeByAddressSingle");
-  holder_word = find_holder_word();
+  find_sharing_words(find_holder_word());
   for (i = 0; i < waker_count; ++i)
-    check(CreateThread(NULL, 0, wake_around_the_lock, NULL, 0, NULL) != NULL, "CreateThread");
+    check(CreateThread(NULL, 0, wake_beside_the_lock, NULL, 0, NULL) != NULL, "CreateThread");
 }
 
 int main(int argc, char** argv) {
