@@ -33,7 +33,7 @@ static DWORD WINAPI write_lines(void* argument) {
       InterlockedIncrement(&returned[writer]);
 }
 
-/* ---- address-waits: the lock's word, and threads that wake around it ---- */
+/* ---- address-waits: the lock's word, and wakers that share its queue ---- */
 
 typedef VOID(WINAPI* wake_by_address_function)(PVOID address);
 static wake_by_address_function wake_by_address_single;
@@ -71,7 +71,7 @@ static DWORD* dll_word(size_t n) {
 /* The word of the lock's holder: the one that holds a held line's thread id,
  * and 0 after that line returned. */
 static DWORD* find_holder_word(void) {
-  static BYTE candidate[1 << 20];
+  static BYTE candidate[1 << 16]; /* one for each word of the sections */
   logger* held_logger = logger_with_levels("held", ZOV_INFO, 0, 0);  /* not in the file */
   void* handler = AddVectoredExceptionHandler(/*first=*/1, hold_the_line);
   HANDLE holder;
@@ -119,7 +119,7 @@ static void find_sharing_words(const DWORD* holder_word) {
 
 /* Wakes the sharing words over and over: their queues' locks are taken and
  * left all the time, so the end stops some threads while they hold one. */
-static DWORD WINAPI wake_beside_the_lock(void* unused) {
+static DWORD WINAPI wake_sharing_words(void* unused) {
   int i;
   (void)unused;
   for (;;)
@@ -133,7 +133,7 @@ static void start_wakers(void) {
   check(wake_by_address_single != NULL, "WakeByAddressSingle");
   find_sharing_words(find_holder_word());
   for (i = 0; i < waker_count; ++i)
-    check(CreateThread(NULL, 0, wake_beside_the_lock, NULL, 0, NULL) != NULL, "CreateThread");
+    check(CreateThread(NULL, 0, wake_sharing_words, NULL, 0, NULL) != NULL, "CreateThread");
 }
 
 int main(int argc, char** argv) {
