@@ -88,6 +88,9 @@ void wait_while(lock_waits& waits, const std::atomic<std::uint32_t>& word, std::
                 std::uint32_t timeout_ms);
 // Wakes at least one thread sleeping in wait_while on word, if any sleeps; a
 // wake with no sleeper may make a later wait_while return at once.
+// While the process ends, the system's own waits on a word may have been left
+// locked by a stopped thread: wait_while then looks at the word between short
+// naps, and wake_one may do nothing (a change of the word ends those naps).
 void wake_one(lock_waits& waits, std::atomic<std::uint32_t>& word);
 
 // ---- Local time ------------------------------------------------------------

@@ -206,11 +206,33 @@ void lock_waits_delete(lock_waits& waits) {
   waits.event = 0;
 }
 
+// While the process ends, the address waits are left alone. The system keeps
+// their queues in the process's own memory, behind locks of its own (Wine: a
+// spin lock for each bucket of addresses), and the threads that the end
+// stopped may have been inside WaitOnAddress or WakeByAddressSingle: a lock
+// left held there makes every later wait or wake of the word spin for ever.
+// So a sleeper naps and looks at the word, within its time-out, and a leave
+// wakes no one. Events live in the kernel: their waits are safe then.
+namespace {
+
+void nap_while(const std::atomic<std::uint32_t>& word, std::uint32_t value,
+               std::uint32_t timeout_ms) {
+  std::uint64_t start = read_steady_microseconds();
+  while (word.load(std::memory_order_relaxed) == value &&
+         read_steady_microseconds() - start < std::uint64_t{timeout_ms} * 1000)
+    Sleep(nap_ms);
+}
+
+}  // namespace
+
 void wait_while(lock_waits& waits, const std::atomic<std::uint32_t>& word, std::uint32_t value,
                 std::uint32_t timeout_ms) {
   if (wait_on_address != nullptr) {
-    wait_on_address(const_cast<std::atomic<std::uint32_t>*>(&word), &value, sizeof value,
-                    timeout_ms);
+    if (process_ending())
+      nap_while(word, value, timeout_ms);
+    else
+      wait_on_address(const_cast<std::atomic<std::uint32_t>*>(&word), &value, sizeof value,
+                      timeout_ms);
     return;
   }
   // An auto-reset event keeps a wake that came before the sleep.
@@ -220,8 +242,9 @@ void wait_while(lock_waits& waits, const std::atomic<std::uint32_t>& word, std::
 }
 
 void wake_one(lock_waits& waits, std::atomic<std::uint32_t>& word) {
-  if (wake_by_address_single != nullptr) wake_by_address_single(&word);
-  else if (event_of(waits) != nullptr) SetEvent(event_of(waits));
+  if (wake_by_address_single != nullptr) {
+    if (!process_ending()) wake_by_address_single(&word);  // the sleepers nap (nap_while)
+  } else if (event_of(waits) != nullptr) SetEvent(event_of(waits));
 }
 
 local_time read_local_time() {

@@ -126,11 +126,12 @@ TEST_P(lock_waits, lines_at_process_detach_after_a_holder_was_stopped_let_the_pr
   expect_detach_lines_last(lines);
 }
 
-// The process ends, in each way a host ends it, while 16 threads write: it
-// ends, every line whose call had returned by then is in the file, whole and
-// in its writer's order, and the ten lines logged at process detach follow.
-// Many runs: where the writers stand at the end differs from run to run.
-TEST_P(lock_waits, a_process_that_ends_while_threads_write_ends_with_every_returned_line) {
+// The process ends, in each way a host ends it, while 16 threads write (and
+// whatever more the host's option asks for): it ends, every line whose call
+// had returned by then is in the file, whole and in its writer's order, and
+// the ten lines logged at process detach follow. Many runs: where the writers
+// stand at the end differs from run to run.
+void expect_every_ending_to_keep_every_returned_line(const std::string& host_option) {
   constexpr int writers = 16;
   constexpr int runs_per_ending = 4;
   static const std::regex writer_line(R"(writer (\d+) line (\d+))");
@@ -141,6 +142,7 @@ TEST_P(lock_waits, a_process_that_ends_while_threads_write_ends_with_every_retur
       box.install({"exit_while_writing_host.exe", "detach_writer.dll"});
       run_options options = without_debugger(30);
       options.arguments = {ending};
+      if (!host_option.empty()) options.arguments.push_back(host_option);
       run_result result = run(box, "exit_while_writing_host.exe", options);
       ASSERT_EQ(result.exit_code, 0) << "124 is a hang; stderr:\n" << read_file(box / "wine-stderr.txt");
       fs::path file = only_file(box / "log");
@@ -168,6 +170,18 @@ TEST_P(lock_waits, a_process_that_ends_while_threads_write_ends_with_every_retur
       }
     }
   }
+}
+
+TEST_P(lock_waits, a_process_that_ends_while_threads_write_ends_with_every_returned_line) {
+  expect_every_ending_to_keep_every_returned_line("");
+}
+
+// More threads of the host wake words of their own that share the system's
+// queue of waits with the lock's word (WakeByAddressSingle), so the end stops
+// some of them inside that queue, which they may leave locked: lines at
+// process detach must not wait or wake through it.
+TEST_P(lock_waits, a_process_that_ends_while_threads_wake_words_sharing_the_locks_queue_ends_with_every_returned_line) {
+  expect_every_ending_to_keep_every_returned_line("address-waits");
 }
 
 INSTANTIATE_TEST_SUITE_P(lock, lock_waits, testing::ValuesIn(lock_waits_cases),
