@@ -11,6 +11,7 @@
 
 #include <string.h>
 
+#include "held_line.h"
 #include "host_support.h"
 #include "quorrel.h"
 
@@ -18,23 +19,6 @@ enum { waiter_count = 8, later_lines = 2000 };
 
 static logger* held_logger;  /* debugger channel and file */
 static logger* file_logger;  /* file only */
-static HANDLE inside, go_on;
-static DWORD holder_id;
-
-static LONG CALLBACK hold_the_line(EXCEPTION_POINTERS* exception) {
-  (void)exception;
-  if (GetCurrentThreadId() == holder_id) {
-    SetEvent(inside);
-    WaitForSingleObject(go_on, INFINITE);
-  }
-  return EXCEPTION_CONTINUE_SEARCH;
-}
-
-static DWORD WINAPI write_held_line(void* unused) {
-  (void)unused;
-  return (DWORD)zov_write_log(held_logger, ZOV_INFO, "held line");
-}
-
 static DWORD WINAPI write_waiting_line(void* unused) {
   (void)unused;
   zov_write_log(file_logger, ZOV_INFO, "never written");
@@ -43,15 +27,8 @@ static DWORD WINAPI write_waiting_line(void* unused) {
 
 /* Holds a line inside the lock, ends `count` waiters behind it, lets it go. */
 static void end_waiters_behind_a_held_line(int count) {
-  HANDLE holder, waiters[waiter_count];
-  DWORD result = 0;
+  HANDLE holder = hold_a_line(held_logger), waiters[waiter_count];
   int i;
-  ResetEvent(inside);
-  ResetEvent(go_on);
-  holder = CreateThread(NULL, 0, write_held_line, NULL, CREATE_SUSPENDED, &holder_id);
-  check(holder != NULL, "CreateThread");
-  ResumeThread(holder);
-  check(WaitForSingleObject(inside, 10000) == WAIT_OBJECT_0, "held line not inside the lock");
   for (i = 0; i < count; ++i) {
     waiters[i] = CreateThread(NULL, 0, write_waiting_line, NULL, 0, NULL);
     check(waiters[i] != NULL, "CreateThread");
@@ -67,11 +44,7 @@ static void end_waiters_behind_a_held_line(int count) {
     check(WaitForSingleObject(waiters[i], 10000) == WAIT_OBJECT_0, "waiter did not end");
     CloseHandle(waiters[i]);
   }
-  SetEvent(go_on);
-  check(WaitForSingleObject(holder, 10000) == WAIT_OBJECT_0, "held line did not return");
-  check(GetExitCodeThread(holder, &result) && result == 1, "held line not written");
-  CloseHandle(holder);
-  holder_id = 0;
+  check(release_held_line(holder) == 1, "held line not written");
 }
 
 int main(int argc, char** argv) {
@@ -79,10 +52,6 @@ int main(int argc, char** argv) {
   check(argc == 2, "usage: abandoned_waiters_host together|one-by-one");
   held_logger = logger_with_levels("held", ZOV_INFO, 0, ZOV_INFO);
   file_logger = logger_with_levels("waiting", 0, 0, ZOV_INFO);
-  inside = CreateEventW(NULL, /*manual_reset=*/TRUE, /*initial=*/FALSE, NULL);
-  go_on = CreateEventW(NULL, /*manual_reset=*/TRUE, /*initial=*/FALSE, NULL);
-  check(inside != NULL && go_on != NULL, "CreateEventW");
-  check(AddVectoredExceptionHandler(/*first=*/1, hold_the_line) != NULL, "handler");
 
   if (strcmp(argv[1], "together") == 0)
     end_waiters_behind_a_held_line(waiter_count);

@@ -17,6 +17,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "held_line.h"
 #include "host_support.h"
 #include "quorrel.h"
 
@@ -37,22 +38,6 @@ static DWORD WINAPI write_lines(void* argument) {
 
 typedef VOID(WINAPI* wake_by_address_function)(PVOID address);
 static wake_by_address_function wake_by_address_single;
-static HANDLE inside, go_on;
-static DWORD holder_id;
-
-static LONG CALLBACK hold_the_line(EXCEPTION_POINTERS* exception) {
-  (void)exception;
-  if (GetCurrentThreadId() == holder_id) {
-    SetEvent(inside);
-    WaitForSingleObject(go_on, INFINITE);
-  }
-  return EXCEPTION_CONTINUE_SEARCH;
-}
-
-static DWORD WINAPI write_held_line(void* held_logger) {
-  return (DWORD)zov_write_log((logger*)held_logger, ZOV_INFO, "held line");
-}
-
 /* The nth aligned word of quorrel.dll's writable sections; NULL past their end. */
 static DWORD* dll_word(size_t n) {
   BYTE* base = (BYTE*)GetModuleHandleA("quorrel.dll");
@@ -73,24 +58,14 @@ static DWORD* dll_word(size_t n) {
 static DWORD* find_holder_word(void) {
   static BYTE candidate[1 << 16]; /* one for each word of the sections */
   logger* held_logger = logger_with_levels("held", ZOV_INFO, 0, 0);  /* not in the file */
-  void* handler = AddVectoredExceptionHandler(/*first=*/1, hold_the_line);
-  HANDLE holder;
+  HANDLE holder = hold_a_line(held_logger);
+  DWORD holder_id = held_line_thread_id;
   DWORD* word;
   DWORD* found = NULL;
   size_t n;
-  inside = CreateEventW(NULL, /*manual_reset=*/TRUE, /*initial=*/FALSE, NULL);
-  go_on = CreateEventW(NULL, /*manual_reset=*/TRUE, /*initial=*/FALSE, NULL);
-  check(handler != NULL && inside != NULL && go_on != NULL, "handler and events");
-  holder = CreateThread(NULL, 0, write_held_line, held_logger, CREATE_SUSPENDED, &holder_id);
-  check(holder != NULL, "CreateThread");
-  ResumeThread(holder);
-  check(WaitForSingleObject(inside, 10000) == WAIT_OBJECT_0, "held line not inside the lock");
   for (n = 0; (word = dll_word(n)) != NULL && n < sizeof candidate; ++n)
     candidate[n] = *word == holder_id;
-  SetEvent(go_on);
-  check(WaitForSingleObject(holder, 10000) == WAIT_OBJECT_0, "held line did not return");
-  CloseHandle(holder);
-  RemoveVectoredExceptionHandler(handler);
+  release_held_line(holder);
   for (n = 0; (word = dll_word(n)) != NULL && n < sizeof candidate; ++n)
     if (candidate[n] && *word == 0) {
       check(found == NULL, "two words held the holder's id");
