@@ -9,14 +9,15 @@ namespace {
 // threads run between a few looks (the holder may be waiting for this
 // processor) before it sleeps; and again after each wake. Spinners beyond two
 // would only take processor time from the holder and from each other where
-// processors are few.
+// processors are few; so would more yielding looks: every waiter that yields
+// stays runnable, and a holder that lost its processor waits behind them.
 constexpr int pausing_looks = 20;
 constexpr int pauses_per_look = 8;
-constexpr int yielding_looks = 10;
+constexpr int yielding_looks = 3;
 // Looks of a waiter that asked for fairness, yielding between them: it waits
 // awake for the lock that running threads now leave to it, unless the holder
 // keeps it for longer than some lines' holds.
-constexpr int asking_looks = 200;
+constexpr int asking_looks = 20;
 // A sleeper looks again after this long even when no wake came: the lock may
 // have been left free for it by a waiter that was ended while it asked for
 // fairness, or its holder may have been stopped while the process ends.
