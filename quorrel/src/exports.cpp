@@ -37,8 +37,8 @@ int ZOV_CALL zov_write_log(logger* target, int level, const char* format, ...) {
   if (format == nullptr) return 0;
   std::va_list args;
   va_start(args, format);
-  // Kept out of line, with the caller's errors: the guard's saved registers
-  // and calls cost a rejected message nothing.
+  // write_message keeps the caller's errors itself, in its own file: the
+  // guard's saved registers and calls cost a rejected message nothing.
   int result = quorrel::write_message(*target, level, format, args);
   va_end(args);
   return result;

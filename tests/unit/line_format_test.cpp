@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <string>
+#include <string_view>
 
 #include "output/line_format.h"
 
@@ -18,6 +19,13 @@ TEST(line_format, level_names) {
       {0, "UNKNOWN"}, {-1, "UNKNOWN"}, {6, "UNKNOWN"}, {INT_MIN, "UNKNOWN"}, {INT_MAX, "UNKNOWN"},
   };
   for (const auto& c : cases) EXPECT_EQ(level_name(c.level), c.name) << "level " << c.level;
+}
+
+// Writes the header at line as the log writer does: only one that fits.
+std::size_t write_header(char* line, std::string_view stamp, int level, std::string_view name) {
+  std::size_t length = header_length(stamp, level, name);
+  if (length != 0) put_header(line, stamp, level, name);
+  return length;
 }
 
 std::string header_of(const platform::local_time& time, int level, const std::string& name) {

@@ -14,11 +14,6 @@ bool string_viewer::receive(std::string_view text, std::uint32_t pid, const arri
   return true;
 }
 
-bool string_viewer::receive_file_string(std::string_view text, std::string_view program,
-                                        const arrival_time& read_at, std::string& out) {
-  return receive_file_string(parse_debug_string(text), program, read_at, out);
-}
-
 bool string_viewer::receive_file_string(const parsed_string& parsed, std::string_view program,
                                         const arrival_time& read_at, std::string& out) {
   shown_as how = receive_file_string_in_place(parsed, program, read_at, out);
@@ -31,9 +26,9 @@ bool string_viewer::receive_file_string(const parsed_string& parsed, std::string
 }
 
 shown_as string_viewer::receive_file_string_in_place(const parsed_string& parsed,
-                                                                 std::string_view program,
-                                                                 const arrival_time& read_at,
-                                                                 std::string& out) {
+                                                     std::string_view program,
+                                                     const arrival_time& read_at,
+                                                     std::string& out) {
   ++received_;
   if (filtering_ && !admits(filter_, parsed)) return shown_as::nothing;
   if (forward_ != nullptr) forward_->forward_file_string(parsed, program, read_at);

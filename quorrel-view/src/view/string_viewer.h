@@ -25,10 +25,8 @@ class string_viewer {
   bool receive(std::string_view text, std::uint32_t pid, const arrival_time& arrived,
                std::string& out);
 
-  // The same for a string read from a log file of program (from its name).
-  bool receive_file_string(std::string_view text, std::string_view program,
-                           const arrival_time& read_at, std::string& out);
-  // The same for a string already parsed.
+  // The same for a string read from a log file of program (from its name),
+  // parsed.
   bool receive_file_string(const parsed_string& parsed, std::string_view program,
                            const arrival_time& read_at, std::string& out);
 
@@ -36,7 +34,7 @@ class string_viewer {
   // (file_string_shows_as_is) is not appended to out: as_is, the caller
   // writes those bytes from where they lie.
   shown_as receive_file_string_in_place(const parsed_string& parsed, std::string_view program,
-                                     const arrival_time& read_at, std::string& out);
+                                        const arrival_time& read_at, std::string& out);
 
   // Each admitted string also goes to forward (none: null); not owned.
   void forward_to(string_forward* forward) { forward_ = forward; }

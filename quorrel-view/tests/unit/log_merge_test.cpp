@@ -14,6 +14,14 @@ std::string line(const char* time, const char* message) {
   return std::string("20240105 ") + time + " INFO [a] -- " + message + "\r\n";
 }
 
+// The next string, reading whenever the merge must; false at the end.
+bool next_string(log_merge& merge, merged_string& string) {
+  merge_step done;
+  while ((done = merge.step(string)) == merge_step::reading) {
+  }
+  return done == merge_step::string;
+}
+
 TEST(log_merge, merges_by_stamp_and_keeps_continuations_and_ties_in_place) {
   testing::memory_files files;
   files.write("a", line("13:00:01", "a1") + line("13:00:03", "a2\r\ncontinued") +
@@ -26,7 +34,7 @@ TEST(log_merge, merges_by_stamp_and_keeps_continuations_and_ties_in_place) {
   merge.add(files.open("c"), {2024, 1, 5, 13, 0, 2});
   std::vector<std::string> out;
   merged_string string;
-  while (merge.next(string)) out.push_back(std::string(string.text) + "@" + std::to_string(string.file));
+  while (next_string(merge, string)) out.push_back(std::string(string.text) + "@" + std::to_string(string.file));
   std::vector<std::string> expected = {
       line("13:00:01", "a1") + "@0", line("13:00:02", "b1") + "@1",
       line("13:00:03", "a2\r\ncontinued") + "@0", line("13:00:03", "a3") + "@0",

@@ -34,13 +34,6 @@ std::size_t header_length(std::string_view stamp, std::int32_t level,
   return length + 1 > header_and_message_room ? 0 : length;
 }
 
-std::size_t write_header(char* line, std::string_view stamp, std::int32_t level,
-                         std::string_view logger_name) noexcept {
-  std::size_t length = header_length(stamp, level, logger_name);
-  if (length != 0) put_header(line, stamp, level, logger_name);
-  return length;
-}
-
 void put_header(char* line, std::string_view stamp, std::int32_t level,
                 std::string_view logger_name) noexcept {
   char* out = put_text(line, stamp);

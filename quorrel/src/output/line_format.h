@@ -40,12 +40,8 @@ class line_stamp {
 std::size_t header_length(std::string_view stamp, std::int32_t level,
                           std::string_view logger_name) noexcept;
 
-// Writes that header at line, without a NUL. Returns its length, or 0 when it
-// would not fit (header_length); then nothing is written.
-std::size_t write_header(char* line, std::string_view stamp, std::int32_t level,
-                         std::string_view logger_name) noexcept;
-
-// Writes the header of a length that header_length gave, other than 0.
+// Writes that header at line, without a NUL, for a length that header_length
+// gave, other than 0.
 void put_header(char* line, std::string_view stamp, std::int32_t level,
                 std::string_view logger_name) noexcept;
 

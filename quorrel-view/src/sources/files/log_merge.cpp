@@ -56,13 +56,6 @@ void log_merge::read(input& in) {
   in.splitter.appended(static_cast<std::size_t>(got));
 }
 
-bool log_merge::next(merged_string& string) {
-  merge_step done;
-  while ((done = step(string)) == merge_step::reading) {
-  }
-  return done == merge_step::string;
-}
-
 merge_step log_merge::step(merged_string& string) {
   if (!started_) {
     // Nothing is handed out yet: each file reads until it has a head.

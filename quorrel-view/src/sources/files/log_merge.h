@@ -28,7 +28,7 @@ bool stamp_time_of(std::string_view text, stamp_time& time);
 bool stamp_time_of(const parsed_string& parsed, stamp_time& time);
 
 struct merged_string {
-  std::string_view text;  // valid until the next call of next()
+  std::string_view text;  // valid until a step after one that says reading
   const parsed_string* parsed = nullptr;  // parse_debug_string(text), as long as text
   std::size_t file = 0;   // which file, in the order added
 };
@@ -46,13 +46,10 @@ class log_merge {
   // before its first stamp. Files added earlier win ties.
   void add(std::unique_ptr<readable_file> file, const stamp_time& opened);
 
-  // The next string of all the files; false once every file has ended.
-  // A failed read ends that file there; failed() says so.
-  bool next(merged_string& string);
-
-  // The same in steps: the texts of the strings handed out stay where they
-  // are until a step after one that says reading, so a caller can write
-  // them from there.
+  // The next string of all the files, in steps: the texts of the strings
+  // handed out stay where they are until a step after one that says reading,
+  // so a caller can write them from there. A failed read ends that file
+  // there; failed() says so.
   merge_step step(merged_string& string);
 
   bool failed(std::size_t file) const { return inputs_[file].failed; }
